@@ -1,0 +1,49 @@
+#pragma once
+// The main thread's loop: window timers, calls from worker threads, posted work and input. Every
+// input event passes the application-wide hook before the window gets it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/Input.h"
+
+namespace glimmerbox {
+
+// A window timer of the main thread. Changing the interval of an enabled timer restarts its
+// period, as a classic window timer does.
+class WindowTimer {
+  public:
+    virtual ~WindowTimer() = default;
+    virtual void SetInterval(uint32_t ms) = 0;
+    virtual uint32_t Interval() const = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual bool Enabled() const = 0;
+};
+
+using InputHook = std::function<void(const InputEvent&)>;
+
+class EventLoop {
+  public:
+    virtual ~EventLoop() = default;
+
+    // Timers start disabled; the name identifies them in recorded runs.
+    virtual std::unique_ptr<WindowTimer> CreateTimer(std::string_view name, uint32_t intervalMs,
+                                                     std::function<void()> onTick) = 0;
+
+    // From a worker thread: runs the call on the main thread and returns when it has run.
+    // From the main thread: runs it at once.
+    virtual void Synchronize(const std::function<void()>& call) = 0;
+    // Runs the call on the main thread later, from any thread.
+    virtual void Post(std::function<void()> call) = 0;
+
+    virtual void SetInputHook(InputHook hook) = 0;
+
+    // Runs until Quit; ProcessPending handles what is due now and returns.
+    virtual void Run() = 0;
+    virtual void Quit() = 0;
+    virtual void ProcessPending() = 0;
+};
+
+}  // namespace glimmerbox

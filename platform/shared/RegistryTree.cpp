@@ -1,0 +1,618 @@
+#include "platform/shared/RegistryTree.h"
+
+#include <cstdio>
+
+#include "common/TextUtil.h"
+
+namespace glimmerbox {
+
+namespace {
+
+constexpr uint32_t kStringType = 1;
+constexpr uint32_t kBinaryType = 3;
+constexpr uint32_t kDwordType = 4;
+
+std::string KeyOf(std::string_view path) {
+    return AsciiLower(NormalizeRegistryPath(path));
+}
+
+std::string ParentOf(const std::string& path) {
+    size_t cut = path.rfind('\\');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+bool IsPrintableAscii(std::string_view text) {
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string Quote(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') {
+            out += '\\';
+        }
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string HexBytes(std::string_view prefix, std::string_view bytes) {
+    std::string out(prefix);
+    size_t lineLength = out.size();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(bytes[i]));
+        out += hex;
+        lineLength += 2;
+        if (i + 1 < bytes.size()) {
+            out += ',';
+            ++lineLength;
+            if (lineLength > 74) {
+                out += "\\\n  ";
+                lineLength = 2;
+            }
+        }
+    }
+    return out;
+}
+
+std::string FormatValue(const RegistryValue& value) {
+    switch (value.type) {
+        case RegistryValueType::Dword: {
+            char text[16];
+            std::snprintf(text, sizeof text, "dword:%08x", value.number);
+            return text;
+        }
+        case RegistryValueType::String:
+            if (IsPrintableAscii(value.bytes)) {
+                return Quote(value.bytes);
+            }
+            return HexBytes("hex(1):", value.bytes + std::string(1, '\0'));
+        case RegistryValueType::Other:
+            if (value.otherType == kBinaryType) {
+                return HexBytes("hex:", value.bytes);
+            }
+            return HexBytes("hex(" + std::to_string(value.otherType) + "):", value.bytes);
+    }
+    return {};
+}
+
+// Reads a quoted text starting at text[pos] == '"'; pos ends after the closing quote.
+std::optional<std::string> ParseQuoted(std::string_view text, size_t& pos) {
+    std::string out;
+    ++pos;
+    while (pos < text.size()) {
+        char c = text[pos++];
+        if (c == '"') {
+            return out;
+        }
+        if (c == '\\') {
+            if (pos >= text.size()) {
+                return std::nullopt;
+            }
+            out += text[pos++];
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> ParseHexList(std::string_view text) {
+    std::string bytes;
+    std::string cleaned;
+    for (char c : text) {
+        if (c != ' ' && c != '\t') {
+            cleaned += c;
+        }
+    }
+    if (cleaned.empty()) {
+        return bytes;
+    }
+    size_t pos = 0;
+    while (true) {
+        if (pos + 2 > cleaned.size()) {
+            return std::nullopt;
+        }
+        int high = HexDigit(cleaned[pos]);
+        int low = HexDigit(cleaned[pos + 1]);
+        if (high < 0 || low < 0) {
+            return std::nullopt;
+        }
+        bytes += static_cast<char>(high * 16 + low);
+        pos += 2;
+        if (pos == cleaned.size()) {
+            return bytes;
+        }
+        if (cleaned[pos] != ',') {
+            return std::nullopt;
+        }
+        ++pos;
+    }
+}
+
+std::optional<RegistryValue> ParseData(std::string_view data) {
+    if (!data.empty() && data.front() == '"') {
+        size_t pos = 0;
+        std::optional<std::string> text = ParseQuoted(data, pos);
+        if (!text || pos != data.size()) {
+            return std::nullopt;
+        }
+        return RegistryValue::String(*text);
+    }
+    if (data.starts_with("dword:")) {
+        std::string_view digits = data.substr(6);
+        if (digits.empty() || digits.size() > 8) {
+            return std::nullopt;
+        }
+        uint32_t number = 0;
+        for (char c : digits) {
+            int d = HexDigit(c);
+            if (d < 0) {
+                return std::nullopt;
+            }
+            number = number * 16 + static_cast<uint32_t>(d);
+        }
+        return RegistryValue::Dword(number);
+    }
+    uint32_t type = kBinaryType;
+    std::string_view list;
+    if (data.starts_with("hex:")) {
+        list = data.substr(4);
+    } else if (data.starts_with("hex(")) {
+        size_t close = data.find("):");
+        if (close == std::string_view::npos || close == 4 || close > 12) {
+            return std::nullopt;
+        }
+        type = 0;
+        for (char c : data.substr(4, close - 4)) {
+            int d = HexDigit(c);
+            if (d < 0) {
+                return std::nullopt;
+            }
+            type = type * 16 + static_cast<uint32_t>(d);
+        }
+        list = data.substr(close + 2);
+    } else {
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes = ParseHexList(list);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    if (type == kStringType) {
+        size_t end = bytes->find('\0');
+        return RegistryValue::String(bytes->substr(0, end));
+    }
+    if (type == kDwordType && bytes->size() == 4) {
+        uint32_t number = 0;
+        for (int i = 3; i >= 0; --i) {
+            number = number << 8 | static_cast<unsigned char>((*bytes)[i]);
+        }
+        return RegistryValue::Dword(number);
+    }
+    RegistryValue value;
+    value.type = RegistryValueType::Other;
+    value.otherType = type;
+    value.bytes = std::move(*bytes);
+    return value;
+}
+
+// Joins continuation lines (a hex list ending in a backslash goes on in the next line).
+std::vector<std::pair<size_t, std::string>> LogicalLines(std::string_view text) {
+    std::vector<std::pair<size_t, std::string>> lines;
+    std::string pending;
+    size_t pendingLine = 0;
+    size_t lineNo = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string line(text.substr(start, end - start));
+        ++lineNo;
+        while (!line.empty() &&
+               (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+            line.pop_back();
+        }
+        if (pending.empty()) {
+            pendingLine = lineNo;
+            pending = line;
+        } else {
+            size_t first = line.find_first_not_of(" \t");
+            pending += first == std::string::npos ? std::string() : line.substr(first);
+        }
+        bool continues =
+            !pending.empty() && pending.back() == '\\' && pending.find("=hex") != std::string::npos;
+        if (continues) {
+            pending.pop_back();
+        } else {
+            lines.emplace_back(pendingLine, std::move(pending));
+            pending.clear();
+        }
+        start = end + 1;
+    }
+    if (!pending.empty()) {
+        lines.emplace_back(pendingLine, std::move(pending));
+    }
+    return lines;
+}
+
+}  // namespace
+
+RegistryValue RegistryValue::String(std::string text) {
+    RegistryValue value;
+    value.type = RegistryValueType::String;
+    value.bytes = std::move(text);
+    return value;
+}
+
+RegistryValue RegistryValue::Dword(uint32_t number) {
+    RegistryValue value;
+    value.type = RegistryValueType::Dword;
+    value.number = number;
+    return value;
+}
+
+std::string NormalizeRegistryPath(std::string_view path) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t next = path.find('\\', pos);
+        if (next == std::string_view::npos) {
+            next = path.size();
+        }
+        if (next > pos) {
+            if (!out.empty()) {
+                out += '\\';
+            }
+            out.append(path.substr(pos, next - pos));
+        }
+        pos = next + 1;
+    }
+    return out;
+}
+
+bool IsStorableRegistryName(std::string_view name) {
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const RegistryTree::Key* RegistryTree::Find(std::string_view path) const {
+    auto found = keys_.find(KeyOf(path));
+    return found == keys_.end() ? nullptr : &found->second;
+}
+
+RegistryTree::Key& RegistryTree::Ensure(std::string_view path) {
+    // The key and each missing ancestor, from the key up to the root.
+    std::string normal = NormalizeRegistryPath(path);
+    Key* created = nullptr;
+    std::string current = normal;
+    while (true) {
+        auto [entry, inserted] = keys_.try_emplace(AsciiLower(current));
+        if (inserted) {
+            entry->second.path = current;
+        }
+        if (created == nullptr) {
+            created = &entry->second;
+        }
+        if (!inserted || current.empty()) {
+            return *created;
+        }
+        current = ParentOf(current);
+    }
+}
+
+void RegistryTree::Erase(std::string_view path) {
+    std::string lowered = KeyOf(path);
+    if (lowered.empty()) {
+        keys_.clear();
+        return;
+    }
+    std::string prefix = lowered + "\\";
+    for (auto it = keys_.begin(); it != keys_.end();) {
+        if (it->first == lowered || it->first.starts_with(prefix)) {
+            it = keys_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<std::string> RegistryTree::ChildNames(std::string_view path) const {
+    std::string lowered = KeyOf(path);
+    std::string prefix = lowered.empty() ? std::string() : lowered + "\\";
+    std::vector<std::string> names;
+    for (const auto& [lower, key] : keys_) {
+        if (lower.empty() || !lower.starts_with(prefix)) {
+            continue;
+        }
+        std::string rest = lower.substr(prefix.size());
+        if (!rest.empty() && rest.find('\\') == std::string::npos) {
+            names.push_back(key.path.substr(key.path.size() - rest.size()));
+        }
+    }
+    return names;
+}
+
+const RegistryValue* RegistryTree::FindValue(const Key& key, std::string_view name) {
+    for (const auto& [valueName, value] : key.values) {
+        if (EqualsIgnoreCase(valueName, name)) {
+            return &value;
+        }
+    }
+    return nullptr;
+}
+
+void RegistryTree::SetValue(Key& key, std::string_view name, const RegistryValue& value) {
+    for (auto& [valueName, stored] : key.values) {
+        if (EqualsIgnoreCase(valueName, name)) {
+            stored = value;
+            return;
+        }
+    }
+    key.values.emplace_back(std::string(name), value);
+}
+
+void RegistryTree::DeleteValue(Key& key, std::string_view name) {
+    std::erase_if(key.values,
+                  [&](const auto& entry) { return EqualsIgnoreCase(entry.first, name); });
+}
+
+bool RegistryTree::operator==(const RegistryTree& other) const {
+    if (keys_.size() != other.keys_.size()) {
+        return false;
+    }
+    for (const auto& [lower, key] : keys_) {
+        auto found = other.keys_.find(lower);
+        if (found == other.keys_.end() || found->second.path != key.path ||
+            found->second.values != key.values) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string RegistryTree::ToRegedit4(std::string_view rootName) const {
+    std::string out = "REGEDIT4\n";
+    for (const auto& [lower, key] : keys_) {
+        if (lower.empty() && key.values.empty()) {
+            continue;
+        }
+        out += "\n[";
+        out += rootName;
+        if (!key.path.empty()) {
+            out += '\\';
+            out += key.path;
+        }
+        out += "]\n";
+        for (const auto& [name, value] : key.values) {
+            out += name.empty() ? std::string("@") : Quote(name);
+            out += '=';
+            out += FormatValue(value);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+std::optional<RegistryTree> RegistryTree::FromRegedit4(std::string_view text,
+                                                       std::string_view rootName,
+                                                       std::string* error) {
+    auto fail = [&](size_t line, const std::string& why) -> std::optional<RegistryTree> {
+        if (error) {
+            *error = "line " + std::to_string(line) + ": " + why;
+        }
+        return std::nullopt;
+    };
+    RegistryTree tree;
+    Key* current = nullptr;
+    bool sawHeader = false;
+    for (auto& [lineNo, line] : LogicalLines(text)) {
+        if (line.empty() || line.front() == ';') {
+            continue;
+        }
+        if (!sawHeader) {
+            if (line != "REGEDIT4") {
+                return fail(lineNo, "the file does not start with REGEDIT4");
+            }
+            sawHeader = true;
+            continue;
+        }
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                return fail(lineNo, "a key line must end in ]");
+            }
+            std::string path = line.substr(1, line.size() - 2);
+            if (!EqualsIgnoreCase(path.substr(0, rootName.size()), rootName) ||
+                (path.size() > rootName.size() && path[rootName.size()] != '\\')) {
+                return fail(lineNo, "the key does not belong to " + std::string(rootName));
+            }
+            current = &tree.Ensure(path.substr(rootName.size()));
+            continue;
+        }
+        if (current == nullptr) {
+            return fail(lineNo, "a value comes before any key");
+        }
+        std::string name;
+        size_t pos = 0;
+        if (line.front() == '@') {
+            pos = 1;
+        } else if (line.front() == '"') {
+            std::optional<std::string> quoted = ParseQuoted(line, pos);
+            if (!quoted) {
+                return fail(lineNo, "unterminated value name");
+            }
+            name = std::move(*quoted);
+        } else {
+            return fail(lineNo, "neither a key nor a value");
+        }
+        if (pos >= line.size() || line[pos] != '=') {
+            return fail(lineNo, "a value name must be followed by =");
+        }
+        std::optional<RegistryValue> value = ParseData(std::string_view(line).substr(pos + 1));
+        if (!value) {
+            return fail(lineNo, "value data not understood");
+        }
+        SetValue(*current, name, *value);
+    }
+    if (!sawHeader) {
+        return fail(0, "the file is empty");
+    }
+    return tree;
+}
+
+void ApplyRegistryChanges(RegistryTree& tree, const std::vector<RegistryChange>& changes) {
+    for (const RegistryChange& change : changes) {
+        switch (change.kind) {
+            case RegistryChange::Kind::EnsureKey:
+                tree.Ensure(change.path);
+                break;
+            case RegistryChange::Kind::SetValue:
+                RegistryTree::SetValue(tree.Ensure(change.path), change.name, change.value);
+                break;
+            case RegistryChange::Kind::DeleteValue:
+                if (tree.Find(change.path)) {
+                    RegistryTree::DeleteValue(tree.Ensure(change.path), change.name);
+                }
+                break;
+            case RegistryChange::Kind::DeleteKey:
+                tree.Erase(change.path);
+                break;
+        }
+    }
+}
+
+namespace {
+
+class StoredRegistryKey : public RegistryKey {
+  public:
+    StoredRegistryKey(RegistryStore& store, RegistryRoot root, std::string path,
+                      RegistryTree snapshot)
+        : store_(store), root_(root), path_(std::move(path)), snapshot_(std::move(snapshot)) {}
+
+    ~StoredRegistryKey() override { Flush(); }
+
+    std::optional<RegistryValue> Get(std::string_view name) const override {
+        const RegistryTree::Key* key = snapshot_.Find(path_);
+        const RegistryValue* value = key ? RegistryTree::FindValue(*key, name) : nullptr;
+        return value ? std::optional<RegistryValue>(*value) : std::nullopt;
+    }
+
+    bool Set(std::string_view name, const RegistryValue& value) override {
+        if (!IsStorableRegistryName(name)) {
+            return false;
+        }
+        Record({RegistryChange::Kind::SetValue, path_, std::string(name), value});
+        return true;
+    }
+
+    bool Delete(std::string_view name) override {
+        if (!Get(name)) {
+            return false;
+        }
+        Record({RegistryChange::Kind::DeleteValue, path_, std::string(name), {}});
+        return true;
+    }
+
+    std::vector<std::string> ValueNames() const override {
+        std::vector<std::string> names;
+        if (const RegistryTree::Key* key = snapshot_.Find(path_)) {
+            for (const auto& entry : key->values) {
+                names.push_back(entry.first);
+            }
+        }
+        return names;
+    }
+
+    std::vector<std::string> SubkeyNames() const override { return snapshot_.ChildNames(path_); }
+
+    bool DeleteSubkey(std::string_view name) override {
+        std::string child = NormalizeRegistryPath(path_ + "\\" + std::string(name));
+        if (NormalizeRegistryPath(name).empty() || !snapshot_.Find(child)) {
+            return false;
+        }
+        Record({RegistryChange::Kind::DeleteKey, child, {}, {}});
+        return true;
+    }
+
+    bool Flush() override {
+        if (pending_.empty()) {
+            return true;
+        }
+        if (!store_.Commit(root_, pending_)) {
+            return false;
+        }
+        pending_.clear();
+        return true;
+    }
+
+  private:
+    void Record(RegistryChange change) {
+        ApplyRegistryChanges(snapshot_, {change});
+        pending_.push_back(std::move(change));
+    }
+
+    RegistryStore& store_;
+    RegistryRoot root_;
+    std::string path_;
+    RegistryTree snapshot_;
+    std::vector<RegistryChange> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<RegistryKey> StoredRegistry::Open(RegistryRoot root, std::string_view path,
+                                                  KeyAccess access) {
+    std::string normal = NormalizeRegistryPath(path);
+    if (!IsStorableRegistryName(normal)) {
+        return nullptr;
+    }
+    RegistryTree tree = store_.Load(root);
+    if (!tree.Find(normal)) {
+        if (access == KeyAccess::ReadOnly) {
+            return nullptr;
+        }
+        std::vector<RegistryChange> create = {{RegistryChange::Kind::EnsureKey, normal, {}, {}}};
+        if (!store_.Commit(root, create)) {
+            return nullptr;
+        }
+        ApplyRegistryChanges(tree, create);
+    }
+    return std::make_unique<StoredRegistryKey>(store_, root, normal, std::move(tree));
+}
+
+RegistryTree MemoryRegistryStore::Load(RegistryRoot root) {
+    std::lock_guard lock(mutex_);
+    return trees_[root];
+}
+
+bool MemoryRegistryStore::Commit(RegistryRoot root, const std::vector<RegistryChange>& changes) {
+    std::lock_guard lock(mutex_);
+    ApplyRegistryChanges(trees_[root], changes);
+    return true;
+}
+
+}  // namespace glimmerbox

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/headless/VirtualClock.h"
+#include "platform/linux/LinuxShell.h"
+#include "platform/linux/PrivateFolder.h"
+#include "tests/support/TempFolder.h"
+
+namespace glimmerbox {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+TEST(VirtualClock, SleepMovesTimeForwardAndTheDateFollows) {
+    VirtualClock clock(LocalDateTime{2026, 12, 31, 23, 59, 59, 500, 4});
+    uint32_t start = clock.MsClock();
+    EXPECT_NE(start, 0u);
+    clock.Sleep(600);
+    EXPECT_EQ(clock.MsClock() - start, 600u);
+    LocalDateTime now = clock.Now();
+    EXPECT_EQ(now.year, 2027);
+    EXPECT_EQ(now.month, 1);
+    EXPECT_EQ(now.day, 1);
+    EXPECT_EQ(now.hour, 0);
+    EXPECT_EQ(now.second, 0);
+    EXPECT_EQ(now.millisecond, 100);
+    EXPECT_EQ(now.dayOfWeek, 5);  // 1 January 2027 is a Friday
+}
+
+TEST(PrivateFolder, EachProcessGetsItsOwnPrivateSubfolder) {
+    TempFolder temp;
+    std::string base = temp.File("work");
+    std::optional<std::string> folder = PreparePrivateWorkFolder(base);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, base + "/" + std::to_string(::getpid()) + "/");
+    for (const std::string& path : {base, *folder}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << path;
+    }
+    RemovePrivateWorkFolder(*folder);
+    EXPECT_FALSE(fs::exists(*folder));
+}
+
+TEST(PrivateFolder, RemovesTheFoldersOfEndedProcesses) {
+    TempFolder temp;
+    std::string base = temp.File("work");
+    ASSERT_TRUE(EnsurePrivateFolder(base));
+    // A process id far above any that runs here.
+    std::string stale = base + "/4000000";
+    fs::create_directory(stale);
+    testing::WriteFile(stale + "/SSIMG.JPG", std::string("x"));
+    fs::create_directory(base + "/not-a-process");
+    ASSERT_TRUE(PreparePrivateWorkFolder(base));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(base + "/not-a-process"));
+}
+
+TEST(PrivateFolder, RefusesALinkOrAFolderOthersCanEnter) {
+    TempFolder temp;
+    std::string target = temp.File("elsewhere");
+    fs::create_directory(target);
+    fs::create_directory_symlink(target, temp.File("link"));
+    EXPECT_FALSE(EnsurePrivateFolder(temp.File("link")));
+
+    std::string open = temp.File("open");
+    fs::create_directory(open);
+    ::chmod(open.c_str(), 0777);
+    ASSERT_TRUE(EnsurePrivateFolder(open));  // tightened, since it is ours
+    struct stat info {};
+    ::stat(open.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(LinuxShell, OnlyWebAndMailAddressesGoToTheDesktop) {
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com", true},
+        {"HTTPS://example.com/x", true},
+        {"mailto:a@example.com", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"", false},
+    };
+    for (const auto& [address, allowed] : cases) {
+        EXPECT_EQ(IsWebOrMailAddress(address), allowed) << address;
+    }
+}
+
+TEST(LinuxShell, KnowsItsOwnProgramFile) {
+    LinuxShell shell;
+    EXPECT_TRUE(fs::equivalent(shell.ProgramPath(), "/proc/self/exe"));
+}
+
+}  // namespace
+}  // namespace glimmerbox
