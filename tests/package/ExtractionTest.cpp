@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "saver/package/EntryExtraction.h"
+#include "tests/support/HandPackage.h"
+#include "tests/support/TempFolder.h"
+
+namespace glimmerbox {
+namespace {
+
+using testing::TempFolder;
+
+Bytes Noise(size_t size) {
+    Bytes bytes(size);
+    uint32_t state = 12345;
+    for (uint8_t& b : bytes) {
+        state = state * 1103515245 + 12345;
+        b = static_cast<uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+class Extraction : public ::testing::Test {
+  protected:
+    // A file holding: 10 filler bytes, the data stored, the data compressed.
+    void SetUp() override {
+        data = Noise(1300000);  // more than two copy blocks
+        packed = testing::Deflate(data);
+        Bytes file(10, 0xEE);
+        file.insert(file.end(), data.begin(), data.end());
+        file.insert(file.end(), packed.begin(), packed.end());
+        path = temp.File("program");
+        testing::WriteFile(path, file);
+        fileSize = static_cast<int64_t>(file.size());
+    }
+
+    EntryLocation Stored() const {
+        return {EntryCompression::Stored, static_cast<int64_t>(data.size()), 0, 10};
+    }
+    EntryLocation Compressed() const {
+        return {EntryCompression::Compressed, static_cast<int64_t>(data.size()),
+                static_cast<int64_t>(packed.size()), 10 + static_cast<int64_t>(data.size())};
+    }
+
+    TempFolder temp;
+    Bytes data;
+    Bytes packed;
+    std::string path;
+    int64_t fileSize = 0;
+};
+
+TEST_F(Extraction, StoredAndCompressedEntriesGiveTheSameBytes) {
+    for (const EntryLocation& entry : {Stored(), Compressed()}) {
+        std::string target = temp.File("SSIMG.JPG");
+        EXPECT_EQ(ExtractToFile(path, target, entry), ExtractResult::Complete);
+        EXPECT_EQ(testing::ReadFile(target), data);
+
+        MemoryStream stream;
+        stream.data = {9, 9, 9};
+        stream.position = 1;
+        EXPECT_EQ(ExtractToStream(stream, path, entry), ExtractResult::Complete);
+        EXPECT_EQ(stream.position, 3u);  // at the first appended byte
+        ASSERT_EQ(stream.data.size(), data.size() + 3);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), stream.data.begin() + 3));
+    }
+}
+
+TEST_F(Extraction, AStreamLongerThanDeclaredYieldsTheDeclaredBytes) {
+    EntryLocation entry = Compressed();
+    entry.unpackedSize = 1000;
+    MemoryStream stream;
+    EXPECT_EQ(ExtractToStream(stream, path, entry), ExtractResult::Complete);
+    EXPECT_EQ(stream.data, Bytes(data.begin(), data.begin() + 1000));
+}
+
+TEST_F(Extraction, AStreamShorterThanDeclaredWritesWhatItProduced) {
+    EntryLocation entry = Compressed();
+    entry.unpackedSize = static_cast<int64_t>(data.size()) + 500;
+    std::string target = temp.File("short");
+    EXPECT_EQ(ExtractToFile(path, target, entry), ExtractResult::Short);
+    EXPECT_EQ(testing::ReadFile(target), data);
+
+    // A stream cut off in the middle: input runs out.
+    entry = Compressed();
+    entry.storedSize = static_cast<int64_t>(packed.size()) / 2;
+    MemoryStream stream;
+    EXPECT_EQ(ExtractToStream(stream, path, entry), ExtractResult::Short);
+    EXPECT_GT(stream.data.size(), 0u);
+    EXPECT_LT(stream.data.size(), data.size());
+    EXPECT_TRUE(std::equal(stream.data.begin(), stream.data.end(), data.begin()));
+}
+
+TEST_F(Extraction, RefusesBadReferencesAndDamagedStreamsWithoutWriting) {
+    const int64_t packedSize = static_cast<int64_t>(packed.size());
+    const int64_t dataSize = static_cast<int64_t>(data.size());
+    struct Case {
+        const char* what;
+        EntryLocation entry;
+    };
+    const Case cases[] = {
+        {"stored past the end", {EntryCompression::Stored, fileSize, 0, 10}},
+        {"stored at a negative position", {EntryCompression::Stored, 5, 0, -1}},
+        {"negative size", {EntryCompression::Stored, -1, 0, 10}},
+        {"position past the end", {EntryCompression::Stored, 0, 0, fileSize + 1}},
+        {"compressed past the end",
+         {EntryCompression::Compressed, dataSize, packedSize + 1, 10 + dataSize}},
+        {"declares more than zlib can inflate",
+         {EntryCompression::Compressed, 1032 * 100 + 65, 100, 10 + dataSize}},
+        {"declares 2 GiB from a few bytes",
+         {EntryCompression::Compressed, 0x7FFFFFFF, 16, 10 + dataSize}},
+        {"no stored bytes", {EntryCompression::Compressed, 10, 0, 10 + dataSize}},
+        {"not a zlib stream", {EntryCompression::Compressed, 100, 100, 10}},
+        {"sizes over 2 GiB", {EntryCompression::Stored, int64_t{1} << 40, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        std::string target = temp.File("target");
+        std::filesystem::remove(target);
+        EXPECT_EQ(ExtractToFile(path, target, c.entry), ExtractResult::Failed) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.what;
+        MemoryStream stream;
+        stream.data = {1, 2};
+        EXPECT_EQ(ExtractToStream(stream, path, c.entry), ExtractResult::Failed) << c.what;
+        EXPECT_EQ(stream.data, (Bytes{1, 2})) << c.what;
+    }
+}
+
+TEST_F(Extraction, ACorruptedStreamIsRefusedWhole) {
+    Bytes file = testing::ReadFile(path);
+    file[static_cast<size_t>(10 + data.size() + packed.size() / 2)] ^= 0xFF;
+    file[static_cast<size_t>(10 + data.size() + packed.size() / 2 + 1)] ^= 0x5A;
+    testing::WriteFile(path, file);
+    std::string target = temp.File("target");
+    ExtractResult result = ExtractToFile(path, target, Compressed());
+    EXPECT_NE(result, ExtractResult::Complete);
+    if (result == ExtractResult::Failed) {
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
+}
+
+TEST_F(Extraction, AnEmptyEntryWritesAnEmptyFile) {
+    std::string target = temp.File("empty");
+    EXPECT_EQ(ExtractToFile(path, target, {EntryCompression::Stored, 0, 0, 10}),
+              ExtractResult::Complete);
+    EXPECT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+}
+
+TEST_F(Extraction, AMissingProgramFileFailsQuietly) {
+    MemoryStream stream;
+    EXPECT_EQ(ExtractToStream(stream, temp.File("nothing"), Stored()), ExtractResult::Failed);
+}
+
+}  // namespace
+}  // namespace glimmerbox
