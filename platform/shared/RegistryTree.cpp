@@ -79,7 +79,9 @@ std::string FormatValue(const RegistryValue& value) {
             if (value.otherType == kBinaryType) {
                 return HexBytes("hex:", value.bytes);
             }
-            return HexBytes("hex(" + std::to_string(value.otherType) + "):", value.bytes);
+            char prefix[24];  // the type number is written in hexadecimal, as "hex(b):"
+            std::snprintf(prefix, sizeof prefix, "hex(%x):", value.otherType);
+            return HexBytes(prefix, value.bytes);
     }
     return {};
 }
@@ -155,7 +157,8 @@ std::optional<RegistryValue> ParseData(std::string_view data) {
         if (!text || pos != data.size()) {
             return std::nullopt;
         }
-        return RegistryValue::String(*text);
+        // A registry string ends at its first NUL, however the file was edited.
+        return RegistryValue::String(text->substr(0, text->find('\0')));
     }
     if (data.starts_with("dword:")) {
         std::string_view digits = data.substr(6);
@@ -398,9 +401,6 @@ bool RegistryTree::operator==(const RegistryTree& other) const {
 std::string RegistryTree::ToRegedit4(std::string_view rootName) const {
     std::string out = "REGEDIT4\n";
     for (const auto& [lower, key] : keys_) {
-        if (lower.empty() && key.values.empty()) {
-            continue;
-        }
         out += "\n[";
         out += rootName;
         if (!key.path.empty()) {

@@ -27,11 +27,13 @@ TEST(RegistryTree, Regedit4TextKeepsEveryKindOfValue) {
     RegistryTree::SetValue(key, "", RegistryValue::String("default"));
     RegistryTree::SetValue(key, "Binary", Other(3, std::string("\x00\xFF\x10", 3)));
     RegistryTree::SetValue(key, "Multi", Other(7, std::string("a\0b\0\0", 5)));
+    RegistryTree::SetValue(key, "Quad", Other(11, std::string(8, '\x01')));
     tree.Ensure("Software\\Glimmerbox\\My \"Saver\"\\PlayList");
 
     std::string text = tree.ToRegedit4("HKEY_CURRENT_USER");
     EXPECT_TRUE(text.starts_with("REGEDIT4\n"));
     EXPECT_NE(text.find("\"Seconds\"=dword:fffffffb"), std::string::npos);
+    EXPECT_NE(text.find("\"Quad\"=hex(b):01,"), std::string::npos);
     std::string error;
     std::optional<RegistryTree> back =
         RegistryTree::FromRegedit4(text, "HKEY_CURRENT_USER", &error);
