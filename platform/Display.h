@@ -18,6 +18,11 @@ struct ScreenRect {
     int32_t height = 0;
 };
 
+struct ScreenPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
 struct MonitorInfo {
     ScreenRect bounds;
     bool primary = false;
@@ -62,6 +67,8 @@ class Display {
     // A window filling the host window with that native handle, following its size.
     virtual std::unique_ptr<ShowWindow> CreateEmbeddedWindow(uint64_t hostHandle) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
+    // The pointer position in desktop coordinates.
+    virtual ScreenPoint CursorPosition() = 0;
     // Copies what the monitor area of the desktop shows into the picture (resized to the area).
     virtual bool CopyDesktop(const ScreenRect& area, Bitmap32& picture) = 0;
 };

@@ -12,7 +12,11 @@
 namespace glimmerbox {
 
 // A window timer of the main thread. Changing the interval of an enabled timer restarts its
-// period, as a classic window timer does.
+// period, as a classic window timer does. A timer fires at most once per kTimerResolutionMs:
+// an interval of 1 ms asks for "as often as the system allows", which is the display's rate,
+// not a thousand times a second.
+constexpr uint32_t kTimerResolutionMs = 16;
+
 class WindowTimer {
   public:
     virtual ~WindowTimer() = default;
@@ -38,6 +42,12 @@ class EventLoop {
     // Runs the call on the main thread later, from any thread.
     virtual void Post(std::function<void()> call) = 0;
 
+    // Starts a worker thread running `body`. When it returns, `onEnded` runs on the main thread
+    // (the thread's termination event). Every worker of the program starts here, so that the
+    // headless platform can run workers on virtual time.
+    virtual void StartWorker(std::function<void()> body, std::function<void()> onEnded) = 0;
+
+    // Sees every input event before it is dispatched.
     virtual void SetInputHook(InputHook hook) = 0;
 
     // Runs until Quit; ProcessPending handles what is due now and returns.

@@ -14,6 +14,11 @@ constexpr uint32_t kTickAtStart = 100000;
 
 VirtualClock::VirtualClock(LocalDateTime start) : start_(start) {}
 
+uint64_t VirtualClock::ElapsedMs() const {
+    std::lock_guard lock(mutex_);
+    return elapsed_;
+}
+
 uint32_t VirtualClock::MsClock() {
     return static_cast<uint32_t>(kTickAtStart + ElapsedMs());
 }
@@ -41,12 +46,123 @@ LocalDateTime VirtualClock::Now() {
     return result;
 }
 
-void VirtualClock::Sleep(uint32_t ms) {
-    Advance(ms);
+void VirtualClock::Advance(uint64_t ms) {
+    std::lock_guard lock(mutex_);
+    elapsed_ += ms;
 }
 
-void VirtualClock::Advance(uint64_t ms) {
-    elapsed_.fetch_add(ms, std::memory_order_relaxed);
+void VirtualClock::Sleep(uint32_t ms) {
+    std::unique_lock lock(mutex_);
+    auto self = workers_.find(std::this_thread::get_id());
+    if (self != workers_.end()) {
+        // A worker: block until the main loop has moved time to the wake time.
+        self->second.state = WorkerState::Sleeping;
+        self->second.wake = elapsed_ + ms;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return self->second.state == WorkerState::Running; });
+        return;
+    }
+    uint64_t target = elapsed_ + ms;
+    if (mainThread_ == std::this_thread::get_id()) {
+        lock.unlock();
+        AdvanceTo(target);
+        return;
+    }
+    elapsed_ = target;
+}
+
+void VirtualClock::SetMainThread(std::thread::id id) {
+    std::lock_guard lock(mutex_);
+    mainThread_ = id;
+}
+
+void VirtualClock::RegisterWorker(std::thread::id id) {
+    std::lock_guard lock(mutex_);
+    workers_[id] = Worker{WorkerState::Running, 0, registrations_++};
+}
+
+void VirtualClock::WorkerEnded() {
+    std::lock_guard lock(mutex_);
+    workers_.erase(std::this_thread::get_id());
+    changed_.notify_all();
+}
+
+void VirtualClock::WorkerWaits() {
+    std::lock_guard lock(mutex_);
+    auto self = workers_.find(std::this_thread::get_id());
+    if (self != workers_.end()) {
+        self->second.state = WorkerState::Waiting;
+        changed_.notify_all();
+    }
+}
+
+void VirtualClock::ReleaseWorker(std::thread::id id) {
+    std::lock_guard lock(mutex_);
+    auto worker = workers_.find(id);
+    if (worker != workers_.end()) {
+        worker->second.state = WorkerState::Running;
+    }
+}
+
+bool VirtualClock::IsRegisteredWorker() const {
+    std::lock_guard lock(mutex_);
+    return workers_.contains(std::this_thread::get_id());
+}
+
+void VirtualClock::WaitIdleLocked(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [&] {
+        for (const auto& [id, worker] : workers_) {
+            if (worker.state == WorkerState::Running) {
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+void VirtualClock::WaitUntilWorkersIdle() {
+    std::unique_lock lock(mutex_);
+    WaitIdleLocked(lock);
+}
+
+std::optional<uint64_t> VirtualClock::EarliestWake() const {
+    std::lock_guard lock(mutex_);
+    std::optional<uint64_t> earliest;
+    for (const auto& [id, worker] : workers_) {
+        if (worker.state == WorkerState::Sleeping && (!earliest || worker.wake < *earliest)) {
+            earliest = worker.wake;
+        }
+    }
+    return earliest;
+}
+
+size_t VirtualClock::WorkerCount() const {
+    std::lock_guard lock(mutex_);
+    return workers_.size();
+}
+
+void VirtualClock::AdvanceTo(uint64_t ms) {
+    std::unique_lock lock(mutex_);
+    WaitIdleLocked(lock);
+    while (true) {
+        // The sleeper due first; among equals the one registered first.
+        Worker* next = nullptr;
+        for (auto& [id, worker] : workers_) {
+            if (worker.state == WorkerState::Sleeping && worker.wake <= ms &&
+                (next == nullptr || worker.wake < next->wake ||
+                 (worker.wake == next->wake && worker.order < next->order))) {
+                next = &worker;
+            }
+        }
+        if (next == nullptr) {
+            break;
+        }
+        elapsed_ = std::max(elapsed_, next->wake);
+        next->state = WorkerState::Running;
+        changed_.notify_all();
+        WaitIdleLocked(lock);
+    }
+    elapsed_ = std::max(elapsed_, ms);
 }
 
 }  // namespace glimmerbox

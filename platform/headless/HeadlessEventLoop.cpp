@@ -1,0 +1,256 @@
+#include "platform/headless/HeadlessEventLoop.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace glimmerbox {
+
+class HeadlessTimer : public WindowTimer {
+  public:
+    HeadlessTimer(HeadlessEventLoop& loop, std::string name, uint32_t interval,
+                  std::function<void()> onTick)
+        : loop_(loop),
+          name_(std::move(name)),
+          interval_(interval),
+          onTick_(std::move(onTick)),
+          order_(loop.timerOrder_++) {
+        loop_.timers_.push_back(this);
+    }
+    ~HeadlessTimer() override { std::erase(loop_.timers_, this); }
+
+    void SetInterval(uint32_t ms) override {
+        interval_ = ms;
+        if (enabled_) {
+            Schedule();
+        }
+    }
+    uint32_t Interval() const override { return interval_; }
+    void SetEnabled(bool enabled) override {
+        if (enabled && !enabled_) {
+            enabled_ = true;
+            Schedule();
+        }
+        enabled_ = enabled;
+    }
+    bool Enabled() const override { return enabled_; }
+
+    // An interval of 0 never fires, as with the classic timer component.
+    bool Due(uint64_t now) const { return enabled_ && interval_ > 0 && due_ <= now; }
+    std::optional<uint64_t> NextDue() const {
+        return enabled_ && interval_ > 0 ? std::optional<uint64_t>(due_) : std::nullopt;
+    }
+    uint64_t Order() const { return order_; }
+    void Fire() {
+        Schedule();
+        onTick_();
+    }
+
+  private:
+    void Schedule() { due_ = loop_.clock_.ElapsedMs() + std::max(interval_, kTimerResolutionMs); }
+
+    HeadlessEventLoop& loop_;
+    std::string name_;
+    uint32_t interval_;
+    std::function<void()> onTick_;
+    uint64_t order_;
+    bool enabled_ = false;
+    uint64_t due_ = 0;
+};
+
+HeadlessEventLoop::HeadlessEventLoop(VirtualClock& clock)
+    : clock_(clock), mainThread_(std::this_thread::get_id()) {
+    clock_.SetMainThread(mainThread_);
+}
+
+HeadlessEventLoop::~HeadlessEventLoop() {
+    DrainWorkers();
+}
+
+std::unique_ptr<WindowTimer> HeadlessEventLoop::CreateTimer(std::string_view name,
+                                                            uint32_t intervalMs,
+                                                            std::function<void()> onTick) {
+    return std::make_unique<HeadlessTimer>(*this, std::string(name), intervalMs, std::move(onTick));
+}
+
+void HeadlessEventLoop::Synchronize(const std::function<void()>& call) {
+    if (std::this_thread::get_id() == mainThread_) {
+        call();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    Call entry{call, std::nullopt, done};
+    {
+        // Marked blocked and queued under one lock: once the loop sees the worker blocked, it
+        // finds its call queued.
+        std::lock_guard lock(callsMutex_);
+        if (clock_.IsRegisteredWorker()) {
+            entry.waitingWorker = std::this_thread::get_id();
+            clock_.WorkerWaits();
+        }
+        calls_.push_back(std::move(entry));
+    }
+    finished.wait();
+}
+
+void HeadlessEventLoop::Post(std::function<void()> call) {
+    std::lock_guard lock(callsMutex_);
+    calls_.push_back(Call{std::move(call), std::nullopt, nullptr});
+}
+
+void HeadlessEventLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded) {
+    auto registered = std::make_shared<std::promise<void>>();
+    std::shared_future<void> go = registered->get_future().share();
+    std::thread worker([this, go, body = std::move(body), onEnded = std::move(onEnded)] {
+        go.wait();
+        body();
+        if (onEnded) {
+            Post(onEnded);
+        }
+        clock_.WorkerEnded();
+    });
+    clock_.RegisterWorker(worker.get_id());
+    registered->set_value();
+    worker.detach();
+}
+
+void HeadlessEventLoop::SetInputHook(InputHook hook) {
+    hook_ = std::move(hook);
+}
+
+void HeadlessEventLoop::SetInputDispatcher(std::function<void(const InputEvent&)> dispatch) {
+    dispatch_ = std::move(dispatch);
+}
+
+void HeadlessEventLoop::ScheduleInput(uint64_t elapsedMs, const InputEvent& event) {
+    inputs_.emplace(elapsedMs, event);
+}
+
+void HeadlessEventLoop::AddIdleHandler(std::function<void(uint64_t, uint64_t)> handler) {
+    idleHandlers_.push_back(std::move(handler));
+}
+
+void HeadlessEventLoop::RunCalls() {
+    while (true) {
+        clock_.WaitUntilWorkersIdle();
+        Call call;
+        {
+            std::lock_guard lock(callsMutex_);
+            if (calls_.empty()) {
+                return;
+            }
+            call = std::move(calls_.front());
+            calls_.pop_front();
+        }
+        call.call();
+        if (call.waitingWorker) {
+            clock_.ReleaseWorker(*call.waitingWorker);
+        }
+        if (call.done) {
+            call.done->set_value();
+        }
+    }
+}
+
+void HeadlessEventLoop::ProcessPending() {
+    RunCalls();
+}
+
+std::optional<uint64_t> HeadlessEventLoop::NextTimerDue() const {
+    std::optional<uint64_t> next;
+    for (const HeadlessTimer* timer : timers_) {
+        std::optional<uint64_t> due = timer->NextDue();
+        if (due && (!next || *due < *next)) {
+            next = due;
+        }
+    }
+    return next;
+}
+
+void HeadlessEventLoop::FireDueTimers(uint64_t now) {
+    while (!quit_) {
+        HeadlessTimer* first = nullptr;
+        for (HeadlessTimer* timer : timers_) {
+            if (timer->Due(now) &&
+                (first == nullptr || *timer->NextDue() < *first->NextDue() ||
+                 (*timer->NextDue() == *first->NextDue() && timer->Order() < first->Order()))) {
+                first = timer;
+            }
+        }
+        if (first == nullptr) {
+            return;
+        }
+        first->Fire();
+        RunCalls();
+    }
+}
+
+void HeadlessEventLoop::RunIdleHandlers(uint64_t next) {
+    uint64_t now = clock_.ElapsedMs();
+    for (auto& handler : idleHandlers_) {
+        handler(now, next);
+    }
+}
+
+void HeadlessEventLoop::Run() {
+    quit_ = false;
+    while (!quit_) {
+        RunCalls();
+        if (quit_) {
+            break;
+        }
+        uint64_t now = clock_.ElapsedMs();
+        if (endTime_ && now >= *endTime_) {
+            break;
+        }
+        std::optional<uint64_t> next = NextTimerDue();
+        auto earliest = [&](std::optional<uint64_t> candidate) {
+            if (candidate && (!next || *candidate < *next)) {
+                next = candidate;
+            }
+        };
+        earliest(clock_.EarliestWake());
+        earliest(inputs_.empty() ? std::nullopt : std::optional<uint64_t>(inputs_.begin()->first));
+        earliest(endTime_);
+        if (!next) {
+            break;  // nothing can ever happen again
+        }
+        uint64_t target = std::max(*next, now);
+        RunIdleHandlers(target);
+        clock_.AdvanceTo(target);
+        RunCalls();
+        while (!quit_ && !inputs_.empty() && inputs_.begin()->first <= target) {
+            InputEvent event = inputs_.begin()->second;
+            inputs_.erase(inputs_.begin());
+            if (hook_) {
+                hook_(event);
+            }
+            if (dispatch_) {
+                dispatch_(event);
+            }
+            RunCalls();
+        }
+        FireDueTimers(target);
+    }
+    RunIdleHandlers(clock_.ElapsedMs());
+}
+
+void HeadlessEventLoop::Quit() {
+    quit_ = true;
+}
+
+void HeadlessEventLoop::DrainWorkers() {
+    while (clock_.WorkerCount() > 0) {
+        RunCalls();
+        if (clock_.WorkerCount() == 0) {
+            break;
+        }
+        std::optional<uint64_t> wake = clock_.EarliestWake();
+        if (wake) {
+            clock_.AdvanceTo(*wake);
+        }
+    }
+    RunCalls();
+}
+
+}  // namespace glimmerbox
