@@ -50,6 +50,10 @@ class EventLoop {
     // Sees every input event before it is dispatched.
     virtual void SetInputHook(InputHook hook) = 0;
 
+    // Serves the workers' calls into the main thread until `done` holds; timers and input
+    // wait. Used where the main thread must not go on before a worker has finished.
+    virtual void ServeWorkersUntil(const std::function<bool()>& done) = 0;
+
     // Runs until Quit; ProcessPending handles what is due now and returns.
     virtual void Run() = 0;
     virtual void Quit() = 0;

@@ -239,18 +239,19 @@ void HeadlessEventLoop::Quit() {
     quit_ = true;
 }
 
-void HeadlessEventLoop::DrainWorkers() {
-    while (clock_.WorkerCount() > 0) {
-        RunCalls();
-        if (clock_.WorkerCount() == 0) {
-            break;
-        }
+void HeadlessEventLoop::ServeWorkersUntil(const std::function<bool()>& done) {
+    RunCalls();
+    while (!done() && clock_.WorkerCount() > 0) {
         std::optional<uint64_t> wake = clock_.EarliestWake();
         if (wake) {
             clock_.AdvanceTo(*wake);
         }
+        RunCalls();
     }
-    RunCalls();
+}
+
+void HeadlessEventLoop::DrainWorkers() {
+    ServeWorkersUntil([] { return false; });
 }
 
 }  // namespace glimmerbox

@@ -32,6 +32,7 @@ class HeadlessEventLoop : public EventLoop {
     void Post(std::function<void()> call) override;
     void StartWorker(std::function<void()> body, std::function<void()> onEnded) override;
     void SetInputHook(InputHook hook) override;
+    void ServeWorkersUntil(const std::function<bool()>& done) override;
     void Run() override;
     void Quit() override;
     void ProcessPending() override;

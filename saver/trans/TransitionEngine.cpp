@@ -1,0 +1,60 @@
+#include "saver/trans/TransitionEngine.h"
+
+#include <exception>
+
+#include "common/Random.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "saver/trans/TTransThread.h"
+
+namespace glimmerbox {
+
+TransitionEngine::TransitionEngine(Clock& clock, EventLoop& loop, RandomSource& random)
+    : clock_(clock), loop_(loop), random_(random) {}
+
+TransitionEngine::~TransitionEngine() {
+    // A running worker draws with this engine: stop it and let it finish first.
+    TransAbort = true;
+    TransNoFinalFrame = true;
+    loop_.ServeWorkersUntil([this] { return currentThread_.load() == nullptr; });
+}
+
+bool TransitionEngine::StartTransition(FrameTarget target, const Bitmap32& newPicture,
+                                       int32_t effectId, int32_t durationMs, WaitForEnd wait,
+                                       FrameCallback onFrame, const Bitmap32& oldPicture,
+                                       std::function<void()> onEnded) {
+    random_.Seed(clock_.MsClock());
+    TransAbort = false;
+    TransSkip = false;
+    TransRunning = true;
+    transDuration_ = durationMs;
+    try {
+        auto* thread = new TTransThread(*this, std::move(target), newPicture, effectId,
+                                        std::move(onFrame), oldPicture);
+        currentThread_ = thread;
+        loop_.StartWorker(
+            [thread] {
+                thread->Execute();
+                delete thread;
+            },
+            std::move(onEnded));
+    } catch (const std::exception&) {
+        currentThread_ = nullptr;
+        TransRunning = false;
+        return false;
+    }
+    if (wait == WaitForEnd::Yes) {
+        loop_.ServeWorkersUntil([this] { return !TransRunning.load(); });
+    }
+    return true;
+}
+
+int32_t RandomEffect(std::string_view selection, RandomSource& random) {
+    if (selection.empty()) {
+        return 0;
+    }
+    return static_cast<unsigned char>(
+        selection[static_cast<size_t>(random.Random(static_cast<int32_t>(selection.size())))]);
+}
+
+}  // namespace glimmerbox
