@@ -122,8 +122,9 @@ void HeadlessEventLoop::SetInputDispatcher(std::function<void(const InputEvent&)
     dispatch_ = std::move(dispatch);
 }
 
-void HeadlessEventLoop::ScheduleInput(uint64_t elapsedMs, const InputEvent& event) {
-    inputs_.emplace(elapsedMs, event);
+void HeadlessEventLoop::ScheduleInput(uint64_t elapsedMs, const InputEvent& event,
+                                      std::function<void()> before) {
+    inputs_.emplace(elapsedMs, PendingInput{event, std::move(before)});
 }
 
 void HeadlessEventLoop::AddIdleHandler(std::function<void(uint64_t, uint64_t)> handler) {
@@ -220,8 +221,12 @@ void HeadlessEventLoop::Run() {
         clock_.AdvanceTo(target);
         RunCalls();
         while (!quit_ && !inputs_.empty() && inputs_.begin()->first <= target) {
-            InputEvent event = inputs_.begin()->second;
+            PendingInput input = std::move(inputs_.begin()->second);
             inputs_.erase(inputs_.begin());
+            if (input.before) {
+                input.before();
+            }
+            const InputEvent& event = input.event;
             if (hook_) {
                 hook_(event);
             }

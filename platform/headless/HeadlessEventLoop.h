@@ -40,8 +40,10 @@ class HeadlessEventLoop : public EventLoop {
     // Headless controls.
     // Run stops when virtual time reaches this (relative to the clock's start).
     void SetEndTime(uint64_t elapsedMs) { endTime_ = elapsedMs; }
-    // Delivers the event through the input hook, then to the dispatcher, at that virtual time.
-    void ScheduleInput(uint64_t elapsedMs, const InputEvent& event);
+    // Delivers the event through the input hook, then to the dispatcher, at that virtual time;
+    // `before` runs first (to move the pointer the event reports, say).
+    void ScheduleInput(uint64_t elapsedMs, const InputEvent& event,
+                       std::function<void()> before = nullptr);
     void SetInputDispatcher(std::function<void(const InputEvent&)> dispatch);
     // Called whenever the loop has handled everything due at the current time, before time
     // moves on to `next` (painting and frame capture hook in here).
@@ -70,7 +72,11 @@ class HeadlessEventLoop : public EventLoop {
     std::deque<Call> calls_;
     std::vector<HeadlessTimer*> timers_;
     uint64_t timerOrder_ = 0;
-    std::multimap<uint64_t, InputEvent> inputs_;
+    struct PendingInput {
+        InputEvent event;
+        std::function<void()> before;
+    };
+    std::multimap<uint64_t, PendingInput> inputs_;
     InputHook hook_;
     std::function<void(const InputEvent&)> dispatch_;
     std::vector<std::function<void(uint64_t, uint64_t)>> idleHandlers_;

@@ -1,7 +1,7 @@
-// The run time's entry. It decides the mode from the program's name and arguments and reads the
-// package the way a start does; the show and the dialogs that follow the reading are added by
-// the display frontend.
+// The run time's entry: developer runs on the headless platform, or a start in the mode the
+// program's name and arguments select.
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/SystemClock.h"
+#include "saver/core/HeadlessRun.h"
 #include "saver/core/RunMode.h"
 #include "saver/package/SaverData.h"
 
@@ -24,21 +25,7 @@ constexpr const char* kUsage =
     "  /a WINDOW         change the password (nothing to do on Linux)\n"
     "  -root             run under xscreensaver (into $XSCREENSAVER_WINDOW when set)\n"
     "  -window-id ID     run the show inside the window ID (decimal, or hexadecimal after 0x)\n"
-    "A copy whose name ends in .exe runs a presentation.\n";
-
-const char* ModeName(glimmerbox::RunMode mode) {
-    switch (mode) {
-        case glimmerbox::RunMode::Show:
-            return "show";
-        case glimmerbox::RunMode::Preview:
-            return "preview";
-        case glimmerbox::RunMode::Configuration:
-            return "configuration";
-        case glimmerbox::RunMode::PasswordChange:
-            return "password change";
-    }
-    return "";
-}
+    "A copy whose name ends in .exe runs a presentation.\n\n";
 
 }  // namespace
 
@@ -46,11 +33,22 @@ int main(int argc, char** argv) {
     using namespace glimmerbox;
     std::vector<std::string> arguments(argv + 1, argv + argc);
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::cout << kUsage;
+        std::cout << kUsage << kHeadlessUsage;
         return 0;
     }
 
     LinuxShell shell;
+    if (std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end()) {
+        std::string error;
+        std::optional<HeadlessOptions> options =
+            ParseHeadlessOptions(shell.ProgramPath(), arguments, error);
+        if (!options) {
+            std::cerr << "saver: " << error << "\n" << kHeadlessUsage;
+            return 2;
+        }
+        return RunHeadless(*options);
+    }
+
     StartDecisionResult start =
         DecideRunMode(shell.ProgramPath(), arguments, [](std::string_view name) {
             const char* value = std::getenv(std::string(name).c_str());
@@ -60,11 +58,9 @@ int main(int argc, char** argv) {
         std::cerr << "saver: " << start.error << "\n" << kUsage;
         return 2;
     }
-    const StartDecision& decision = start.decision;
-    if (decision.mode == RunMode::PasswordChange || decision.mode == RunMode::Preview) {
+    if (start.decision.mode == RunMode::PasswordChange || start.decision.mode == RunMode::Preview) {
         return 0;
     }
-
     SystemClock clock;
     FileRegistryStore registryStore(FileRegistryStore::DefaultFolder());
     StoredRegistry registry(registryStore);
@@ -72,15 +68,14 @@ int main(int argc, char** argv) {
     platform.clock = &clock;
     platform.registry = &registry;
     platform.shell = &shell;
-
     SaverData data(platform);
     ReadScope scope =
-        decision.mode == RunMode::Configuration ? ReadScope::ConfigOnly : ReadScope::Show;
-    if (!data.ReadData(scope, decision.presentation)) {
+        start.decision.mode == RunMode::Configuration ? ReadScope::ConfigOnly : ReadScope::Show;
+    if (!data.ReadData(scope, start.decision.presentation)) {
         std::cerr << kPackageReadMessage << "\n";
         return 1;
     }
-    std::cout << "saver: " << data.ApplicationTitle() << ": " << ModeName(decision.mode)
-              << " mode; this build reads the package but has no display yet\n";
+    std::cout << "saver: " << data.ApplicationTitle()
+              << ": this build has no display yet; try --headless (see --help)\n";
     return 0;
 }

@@ -235,6 +235,16 @@ PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) 
             }
             FieldFromJson(value, *field, item.record, where + "." + key);
         }
+        // A caption the author did not style is plain text at the bottom left, not the
+        // "every style bit" an unset -1 would mean to the caption renderer.
+        if (!item.record.Caption.empty()) {
+            if (!items[i].contains("FontStyle")) {
+                item.record.FontStyle = 0;
+            }
+            if (!items[i].contains("LabelPosition")) {
+                item.record.LabelPosition = 3;
+            }
+        }
         item.data = {ReadFileBytes(file.path, where), file.storage};
         spec.items.push_back(std::move(item));
     }

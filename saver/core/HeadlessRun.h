@@ -1,0 +1,54 @@
+#pragma once
+// Runs a show on the headless platform, on virtual time, from the command line:
+//   FILE.scr --headless [OPTIONS] [ARGS]
+//   saver --package FILE --headless [OPTIONS] [ARGS]
+// The mode comes from FILE's name and ARGS as a real start would take it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/Input.h"
+
+namespace glimmerbox {
+
+struct ScheduledInput {
+    uint64_t atMs = 0;
+    enum class Kind { MoveBy, Key, KeyDown, KeyUp, Click } kind = Kind::MoveBy;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    uint32_t key = 0;
+    MouseButton button = MouseButton::Left;
+    std::optional<ScreenPoint> at;
+};
+
+struct HeadlessOptions {
+    std::string programPath;  // the file whose package is read
+    std::vector<std::string> modeArguments;
+    std::vector<MonitorInfo> monitors;
+    uint64_t seconds = 60;
+    std::optional<std::string> framesFolder;
+    double fps = 0;
+    std::optional<std::string> eventsFile;
+    uint64_t seed = 1;
+    LocalDateTime now{2026, 1, 1, 12, 0, 0, 0, 4};
+    std::vector<ScheduledInput> inputs;
+};
+
+// Parses the arguments after the program's name. `ownPath` is the running program's file.
+// Nothing, with the reason in `error`, when an option is malformed.
+std::optional<HeadlessOptions> ParseHeadlessOptions(const std::string& ownPath,
+                                                    const std::vector<std::string>& arguments,
+                                                    std::string& error);
+std::optional<std::vector<ScheduledInput>> ParseInputList(std::string_view text);
+std::optional<LocalDateTime> ParseLocalDateTime(std::string_view text);
+
+// Runs the show; returns the process exit status.
+int RunHeadless(const HeadlessOptions& options);
+
+extern const char* const kHeadlessUsage;
+
+}  // namespace glimmerbox

@@ -1,0 +1,378 @@
+#include "saver/core/TSSWindow.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/Random.h"
+#include "common/Trace.h"
+#include "gfx/codecs/PictureDecoder.h"
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/EventLoop.h"
+#include "platform/Platform.h"
+#include "platform/Shell.h"
+#include "saver/show/ShowObserver.h"
+#include "saver/show/Slideshow.h"
+#include "saver/trans/TransitionEngine.h"
+
+namespace glimmerbox {
+
+namespace {
+
+constexpr int32_t kMovePixels = 5;
+constexpr int32_t kPresPanelWidth = 193;
+constexpr int32_t kPresPanelHeight = 41;
+constexpr int32_t kPresPanelBottomGap = 20;
+constexpr uint32_t kPresPanelHideMs = 5000;
+// Operating systems whose shell may not open an address while the show's desktop is active:
+// the address waits for the end of the process.
+constexpr int32_t kDeferExitOsFirst = 5;
+constexpr int32_t kDeferExitOsLast = 6;
+
+bool IsKey(const InputEvent& e) {
+    return e.kind == InputKind::KeyDown || e.kind == InputKind::KeyUp ||
+           e.kind == InputKind::SystemKeyDown || e.kind == InputKind::SystemKeyUp;
+}
+
+bool IsKeyPress(const InputEvent& e, uint32_t key) {
+    return (e.kind == InputKind::KeyDown || e.kind == InputKind::SystemKeyDown) && e.key == key;
+}
+
+bool IsButtonOrActivation(const InputEvent& e) {
+    if (e.kind == InputKind::ButtonDown) {
+        return e.button == MouseButton::Left || e.button == MouseButton::Right ||
+               e.button == MouseButton::Middle;
+    }
+    return e.kind == InputKind::WindowActivate || e.kind == InputKind::AppActivate ||
+           e.kind == InputKind::NonClientActivate;
+}
+
+}  // namespace
+
+// The show's own steps of reading the package, in the package reader's order.
+class TSSWindow::ReadSteps : public ReadDataSteps {
+  public:
+    explicit ReadSteps(TSSWindow& window) : window_(window) {}
+
+    void ChooseBackgroundColours() override {
+        TSSWindow& w = window_;
+        std::vector<MonitorInfo> monitors = w.platform_.display->Monitors();
+        w.screens_.ScreenCount = w.decision_.hostWindow
+                                     ? 1
+                                     : ComputeScreenCount(static_cast<int32_t>(monitors.size()),
+                                                          w.data_.Settings().DisableTwoMonitors);
+        ShowContext context{w.platform_,
+                            w.data_,
+                            *w.engine_,
+                            w.screens_,
+                            w.observer_,
+                            w.random_,
+                            w.decision_.PreviewMode(),
+                            w.decision_.presentation};
+        w.slideshow_ = std::make_unique<Slideshow>(context);
+        w.slideshow_->FinishScreenSaver = [&w](bool finish) { w.FinishScreenSaver(finish); };
+        w.slideshow_->ChooseBackgroundColours();
+    }
+    void PaintBackgrounds() override { window_.slideshow_->PaintBackgrounds(); }
+    void LayBackPicture() override { window_.slideshow_->LoadBackPicture(); }
+    void LoadLogo() override { window_.slideshow_->LoadLogoPicture(); }
+    void BeforeFailureMessage() override { window_.SetCursorVisible(true); }
+
+  private:
+    TSSWindow& window_;
+};
+
+TSSWindow::TSSWindow(Platform& platform, const StartDecision& decision, ShowObserver& observer,
+                     RandomSource& random)
+    : platform_(platform),
+      decision_(decision),
+      observer_(observer),
+      random_(random),
+      data_(platform),
+      engine_(std::make_unique<TransitionEngine>(*platform.clock, *platform.loop, random)) {}
+
+TSSWindow::~TSSWindow() {
+    Trace("Form Destroy");
+    platform_.loop->SetInputHook(nullptr);
+    // A transition still running draws into this show: stop it, let it end, and let its
+    // termination event run while the show still exists.
+    if (slideshow_) {
+        slideshow_->FinishScreenSaver = nullptr;
+        slideshow_->DisplayExitBanner = nullptr;
+    }
+    engine_->TransAbort = true;
+    engine_->TransNoFinalFrame = true;
+    platform_.loop->ServeWorkersUntil([this] { return !engine_->TransRunning.load(); });
+    platform_.loop->ProcessPending();
+    slideshow_.reset();
+    engine_.reset();
+}
+
+void TSSWindow::SetCursorVisible(bool visible) {
+    if (visible != cursorShown_) {
+        platform_.display->SetCursorVisible(visible);
+        cursorShown_ = visible;
+    }
+}
+
+StartOutcome TSSWindow::FormCreate() {
+    switch (decision_.mode) {
+        case RunMode::Preview:
+            return CreatePreview();
+        case RunMode::Show:
+            return CreateShow();
+        case RunMode::Configuration:
+            // The settings dialog reads the package in its own, shorter way.
+            data_.ReadData(ReadScope::ConfigOnly, false);
+            return StartOutcome::End;
+        case RunMode::PasswordChange:
+            return StartOutcome::End;
+    }
+    return StartOutcome::End;
+}
+
+StartOutcome TSSWindow::CreatePreview() {
+    ShowScreen& screen = screens_[0];
+    windows_[0] = decision_.hostWindow
+                      ? platform_.display->CreateEmbeddedWindow(*decision_.hostWindow)
+                      : platform_.display->CreateEmbeddedWindow(0);
+    screen.window = windows_[0].get();
+    screen.BufferMain = Bitmap32(screen.window->Width(), screen.window->Height(), kBlack32);
+    screen.window->SetPaintHandler([&screen] { screen.window->Present(screen.BufferMain, 0, 0); });
+    LoadPreviewImage();
+    screen.window->Show();
+    return StartOutcome::Run;
+}
+
+void TSSWindow::LoadPreviewImage() {
+    std::optional<EntryLocation> entry = FindPreviewPicture(platform_.shell->ProgramPath());
+    std::optional<std::string> work = data_.WorkFolder();
+    if (!entry || !work) {
+        return;
+    }
+    std::string file = *work + "SSIMG.BMP";
+    if (ExtractToFile(platform_.shell->ProgramPath(), file, *entry) != ExtractResult::Failed) {
+        if (std::unique_ptr<PictureDecoder> picture = LoadPictureFile(file)) {
+            Bitmap32& buffer = screens_[0].BufferMain;
+            Bitmap32 opaque;
+            opaque.Assign(picture->Picture());
+            opaque.ResetAlpha();
+            buffer.Draw(buffer.BoundsRect(), opaque.BoundsRect(), opaque, StretchFilter::Linear);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+StartOutcome TSSWindow::CreateShow() {
+    Display& display = *platform_.display;
+    std::vector<MonitorInfo> monitors = display.Monitors();
+    // What every monitor shows, taken before any show window covers it.
+    for (size_t i = 0; i < monitors.size() && i < kMaxScreens; ++i) {
+        screens_[static_cast<int32_t>(i)].monitor = monitors[i];
+        display.CopyDesktop(monitors[i].bounds, screens_[static_cast<int32_t>(i)].Desktop);
+    }
+    ShowScreen& primary = screens_[0];
+    if (decision_.hostWindow) {
+        windows_[0] = display.CreateEmbeddedWindow(*decision_.hostWindow);
+        primary.monitor.bounds = {0, 0, windows_[0]->Width(), windows_[0]->Height()};
+    } else {
+        windows_[0] = display.CreateFullScreenWindow(
+            primary.monitor, decision_.embedded ? WindowGrab::NoGrab : WindowGrab::GrabInput);
+        platform_.display->SetCursorVisible(false);
+    }
+    primary.window = windows_[0].get();
+    primary.BufferMain = Bitmap32(primary.Width(), primary.Height(), kBlack32);
+    primary.BufferMain.CopyRect(0, 0, primary.Desktop, primary.Desktop.BoundsRect());
+    primary.BufferMain.ResetAlpha();
+    primary.window->SetPaintHandler(
+        [&primary] { primary.window->Present(primary.BufferMain, 0, 0); });
+    if (decision_.presentation) {
+        SetCursorVisible(false);
+    }
+
+    ReadSteps steps(*this);
+    if (!data_.ReadData(ReadScope::Show, decision_.presentation, &steps)) {
+        return StartOutcome::End;
+    }
+    if (decision_.presentation && !data_.Package().Header().AllowPresentation) {
+        return StartOutcome::End;
+    }
+    exitUrl_ = data_.Package().Strings()[PackageString::ExitUrl];
+    platform_.loop->SetInputHook([this](const InputEvent& event) { DeactivateScrSaver(event); });
+    if (decision_.presentation) {
+        presPanelHideTimer_ = platform_.loop->CreateTimer("PresPanelHideTimer", kPresPanelHideMs,
+                                                          [this] { PresPanelHideTimerTimer(); });
+    }
+    CreateFurtherScreens();
+    primary.LastFrame = Bitmap32(primary.Width(), primary.Height(), 0);
+
+    slideshow_->StartShow(data_.Settings().DesktopStart);
+    data_.Settings().DesktopStart = false;
+    return StartOutcome::Run;
+}
+
+void TSSWindow::CreateFurtherScreens() {
+    for (int32_t i = 1; i < screens_.ScreenCount; ++i) {
+        ShowScreen& screen = screens_[i];
+        windows_[static_cast<size_t>(i)] =
+            platform_.display->CreateFullScreenWindow(screen.monitor, WindowGrab::GrabInput);
+        screen.window = windows_[static_cast<size_t>(i)].get();
+        screen.window->SetPaintHandler(
+            [&screen] { screen.window->Present(screen.BufferMain, 0, 0); });
+        screen.window->Show();
+        screen.BufferMain = Bitmap32(screen.Width(), screen.Height(), kBlack32);
+        screen.BufferMain.CopyRect(0, 0, screen.Desktop, screen.Desktop.BoundsRect());
+        screen.BufferMain.ResetAlpha();
+        screen.LastFrame = Bitmap32(screen.Width(), screen.Height(), 0);
+    }
+}
+
+void TSSWindow::FormShow() {
+    if (screens_[0].window) {
+        screens_[0].window->Show();
+    }
+    startPoint_ = platform_.display->CursorPosition();
+}
+
+Rect TSSWindow::PresPanelRect() const {
+    const ShowScreen& primary = screens_[0];
+    int32_t left = primary.monitor.bounds.left + (primary.Width() - kPresPanelWidth) / 2;
+    int32_t top =
+        primary.monitor.bounds.top + primary.Height() - kPresPanelHeight - kPresPanelBottomGap;
+    return {left, top, left + kPresPanelWidth, top + kPresPanelHeight};
+}
+
+void TSSWindow::PresPanelHideTimerTimer() {
+    presPanelHideTimer_->SetEnabled(false);
+    ScreenPoint pointer = platform_.display->CursorPosition();
+    if (PresPanelRect().Contains(pointer.x, pointer.y)) {
+        return;
+    }
+    presPanelVisible_ = false;
+    SetCursorVisible(false);
+}
+
+void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
+    if (!slideshow_ || slideshow_->Suspended() || closed_) {
+        return;
+    }
+    const ShowSettings& settings = data_.Settings();
+    bool finish = false;
+    if (event.kind == InputKind::MouseMove) {
+        Trace("Detected Mouse Move");
+        ScreenPoint pointer = platform_.display->CursorPosition();
+        bool moved = std::abs(pointer.x - startPoint_.x) > kMovePixels ||
+                     std::abs(pointer.y - startPoint_.y) > kMovePixels;
+        if (decision_.presentation && moved) {
+            startPoint_ = pointer;
+            presPanelVisible_ = true;
+            presPanelHideTimer_->SetInterval(kPresPanelHideMs);
+            presPanelHideTimer_->SetEnabled(true);
+            SetCursorVisible(true);
+        }
+        if (!settings.ExitMouseMove && moved) {
+            SetCursorVisible(true);
+        } else {
+            finish = moved;
+        }
+    } else {
+        if (decision_.presentation && event.kind == InputKind::ButtonDown &&
+            event.button == MouseButton::Left) {
+            ScreenPoint pointer = platform_.display->CursorPosition();
+            if (!presPanelVisible_ || !PresPanelRect().Contains(pointer.x, pointer.y)) {
+                slideshow_->Next();
+            }
+        }
+        bool byKeyboard = IsKey(event) && settings.ExitKeyboard;
+        bool byButton = IsButtonOrActivation(event) && settings.ExitMouseButton;
+        if (byKeyboard || byButton) {
+            Trace("Detected Mouse Click or Key Press or App Activate");
+        }
+        finish = byKeyboard || byButton || (IsKeyPress(event, key::kEscape) && settings.ExitESC);
+    }
+    if (finish && IsKeyPress(event, key::kF1)) {
+        const std::string& f1 = data_.Package().Strings()[PackageString::F1Url];
+        if (!f1.empty()) {
+            exitUrl_ = f1;
+        }
+    }
+    if (finish && IsKeyPress(event, key::kF2) && data_.Package().Header().F2Wallpaper) {
+        // The wallpaper command makes the current picture the desktop's wallpaper and the
+        // show goes on.
+        finish = false;
+    }
+    FinishScreenSaver(finish);
+}
+
+void TSSWindow::FinishScreenSaver(bool finish) {
+    try {
+        if (finish && !engine_->TransRunning) {
+            slideshow_->Suspend();
+            // The password check belongs to the platform's screensaver service; on Linux the
+            // screen locker asks for passwords, not the screensaver, so it always grants.
+            slideshow_->Resume();
+        }
+        if (!finish) {
+            return;
+        }
+        Trace("FinishScreenSaver done");
+        engine_->TransAbort = true;
+        slideshow_->StopGif();
+        if (!engine_->TransRunning) {
+            FormClose();
+        } else {
+            engine_->TransNoFinalFrame = true;
+        }
+    } catch (const std::exception& error) {
+        Trace(std::string("Err: ") + error.what());
+    }
+}
+
+void TSSWindow::FormClose() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    Trace("Form Close");
+    engine_->TransAbort = true;
+    if (slideshow_) {
+        slideshow_->SlideTimer().SetEnabled(false);
+        slideshow_->AnimationTimer().SetEnabled(false);
+    }
+    for (auto& window : windows_) {
+        if (window) {
+            window->Hide();
+        }
+    }
+    SetCursorVisible(true);
+    if (std::optional<std::string> work = data_.WorkFolder()) {
+        std::error_code ignored;
+        std::filesystem::remove(*work + "SSDATA.DAT", ignored);
+    }
+    Trace("Screensaver freed");
+    const bool saverRunning = decision_.SaverRunning();
+    if (!decision_.PreviewMode()) {
+        Trace("Delete snd files");
+        if (saverRunning) {
+            Trace("Extradata exitlink stuff");
+            if (!exitUrl_.empty()) {
+                if (platform_.osCode >= kDeferExitOsFirst && platform_.osCode <= kDeferExitOsLast) {
+                    deferredExitAddress_ = exitUrl_;
+                } else {
+                    platform_.shell->OpenAddress(exitUrl_, ShowCommand::Normal);
+                    observer_.AddressOpened(exitUrl_);
+                }
+            }
+        } else if (data_.HasPackage()) {
+            data_.WriteSettingsFromControls();
+        }
+    }
+    if (saverRunning) {
+        Trace("Freeing buffers");
+    }
+    observer_.ShowClosed();
+    platform_.loop->Quit();
+}
+
+}  // namespace glimmerbox

@@ -1,0 +1,86 @@
+#pragma once
+// The show window: the start of the program in the mode it was started in, the input filter
+// that decides when the show ends, the finishing routine with the password check, and the close
+// that stops everything, opens the exit address and frees the show.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Display.h"
+#include "platform/Input.h"
+#include "saver/core/RunMode.h"
+#include "saver/package/SaverData.h"
+#include "saver/show/ShowScreens.h"
+
+namespace glimmerbox {
+
+class RandomSource;
+class ShowObserver;
+class Slideshow;
+class TransitionEngine;
+class WindowTimer;
+struct Platform;
+
+// Whether the program goes on into its message loop after the window's creation.
+enum class StartOutcome { Run, End };
+
+class TSSWindow {
+  public:
+    TSSWindow(Platform& platform, const StartDecision& decision, ShowObserver& observer,
+              RandomSource& random);
+    ~TSSWindow();
+
+    StartOutcome FormCreate();
+    // The window is shown: the pointer position becomes the start point.
+    void FormShow();
+    void DeactivateScrSaver(const InputEvent& event);
+    void FinishScreenSaver(bool finish);
+    void FormClose();
+    bool Closed() const { return closed_; }
+
+    // Shows or hides the pointer, only when that changes what the program last asked for.
+    void SetCursorVisible(bool visible);
+
+    SaverData& Data() { return data_; }
+    ShowScreens& Screens() { return screens_; }
+    Slideshow* Show() { return slideshow_.get(); }
+    TransitionEngine& Engine() { return *engine_; }
+    const std::string& ExitUrl() const { return exitUrl_; }
+    // The address to open when the process ends, on the systems that defer it.
+    const std::string& DeferredExitAddress() const { return deferredExitAddress_; }
+    bool PresPanelVisible() const { return presPanelVisible_; }
+    Rect PresPanelRect() const;
+    ScreenPoint StartPoint() const { return startPoint_; }
+
+  private:
+    class ReadSteps;
+
+    StartOutcome CreateShow();
+    StartOutcome CreatePreview();
+    void LoadPreviewImage();
+    void CreateFurtherScreens();
+    void PresPanelHideTimerTimer();
+    void HandlePresentationMove(ScreenPoint pointer);
+
+    Platform& platform_;
+    StartDecision decision_;
+    ShowObserver& observer_;
+    RandomSource& random_;
+    SaverData data_;
+    ShowScreens screens_;
+    std::array<std::unique_ptr<ShowWindow>, kMaxScreens> windows_;
+    std::unique_ptr<TransitionEngine> engine_;
+    std::unique_ptr<Slideshow> slideshow_;
+    std::unique_ptr<WindowTimer> presPanelHideTimer_;
+    std::string exitUrl_;
+    std::string deferredExitAddress_;
+    ScreenPoint startPoint_;
+    bool cursorShown_ = false;
+    bool presPanelVisible_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace glimmerbox

@@ -1,0 +1,317 @@
+// Composing an item into a finished screen picture and putting it on screen, directly or
+// through a transition.
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/Random.h"
+#include "common/TextUtil.h"
+#include "common/Trace.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/Text.h"
+#include "saver/overlays/Caption.h"
+#include "saver/overlays/Logo.h"
+#include "saver/package/SaverData.h"
+#include "saver/show/Composition.h"
+#include "saver/show/Placement.h"
+#include "saver/show/ShowObserver.h"
+#include "saver/show/Slideshow.h"
+#include "saver/trans/EffectSelection.h"
+#include "saver/trans/TransitionEngine.h"
+
+namespace glimmerbox {
+
+namespace {
+
+bool IsKnownPictureExtension(const std::string& ext) {
+    return FormatFromExtension(ext) != PictureFormat::Unknown;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
+}
+
+}  // namespace
+
+bool Slideshow::LoadMask(int32_t maskIndex) {
+    const SaverPackage& package = ctx_.data.Package();
+    if (maskIndex < 0 || static_cast<size_t>(maskIndex) >= package.Masks().size()) {
+        return false;
+    }
+    const MaskRecord& record = package.Masks()[static_cast<size_t>(maskIndex)];
+    MemoryStream stream;
+    if (ExtractToStream(stream, package.ProgramPath(), package.MaskEntry(record)) ==
+        ExtractResult::Failed) {
+        return false;
+    }
+    const char* ext = record.Kind == 0 ? ".bmp" : record.Kind == 1 ? ".png" : ".gif";
+    std::unique_ptr<PictureDecoder> decoder = DecodePicture(ext, stream.Remaining());
+    if (!decoder) {
+        return false;
+    }
+    itemMask_.SetSize(decoder->Width(), decoder->Height());
+    itemMask_.CopyRect(0, 0, decoder->Picture(), decoder->Picture().BoundsRect());
+    if (record.Kind != 0) {
+        itemMask_.ResetAlpha();
+    }
+    return true;
+}
+
+void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
+    const ShowScreens& screens = ctx_.screens;
+    const int32_t count = screens.ScreenCount;
+    std::optional<std::string> tempFile;
+    try {
+        RenewBackgroundsIfAsked();
+        const ItemTable& items = ctx_.data.Items();
+        const bool validItem = items.ValidIndex(index);
+        const std::string ext = validItem ? items.Item(index).Ext : std::string();
+        isAnimatedGif_ = AsciiUpper(ext) == ".GIF";
+        isPng_ = AsciiUpper(ext) == ".PNG";
+
+        // The picture being composed for screen 0, and for each further screen either the same
+        // picture (a monitor of the primary's size shares it) or its own.
+        const ShowScreen& primary = ctx_.screens[0];
+        Bitmap32 screenCopy(primary.Width(), primary.Height(), 0);
+        screenCopy.CopyRect(0, 0, primary.ScreenBackground, primary.ScreenBackground.BoundsRect());
+        std::vector<Bitmap32> ownCopies(static_cast<size_t>(count));
+        auto sharesPrimary = [&](int32_t i) {
+            return screens[i].monitor.bounds.width == primary.monitor.bounds.width &&
+                   screens[i].monitor.bounds.height == primary.monitor.bounds.height;
+        };
+        for (int32_t i = 1; i < count; ++i) {
+            if (!sharesPrimary(i)) {
+                const ShowScreen& screen = screens[i];
+                Bitmap32& own = ownCopies[static_cast<size_t>(i)];
+                own = Bitmap32(screen.Width(), screen.Height(), 0);
+                own.CopyRect(0, 0, screen.ScreenBackground, screen.ScreenBackground.BoundsRect());
+            }
+        }
+        if (fromDesktop) {
+            screenCopy.CopyRect(0, 0, primary.Desktop, primary.Desktop.BoundsRect());
+            screenCopy.ResetAlpha();
+            ctx_.screens[0].BufferMain.Assign(screenCopy);
+            for (int32_t i = 1; i < count; ++i) {
+                if (!ownCopies[static_cast<size_t>(i)].Empty()) {
+                    Bitmap32& own = ownCopies[static_cast<size_t>(i)];
+                    own.CopyRect(0, 0, screens[i].Desktop, screens[i].Desktop.BoundsRect());
+                    own.ResetAlpha();
+                    ctx_.screens[i].BufferMain.Assign(own);
+                }
+            }
+        }
+
+        if (index >= 0 && validItem) {
+            flashShowing_ = false;
+            StopGif();
+            const ShowItem& item = items.Item(index);
+            const SaverPackage& package = ctx_.data.Package();
+            std::optional<std::string> work = ctx_.data.WorkFolder();
+            if (work) {
+                tempFile = *work + "SSIMG" + ext;
+            }
+            const std::string& localFile = items.Extra(index).LocalFile;
+            const ItemKind kind = KindOfExtension(ext);
+            MemoryStream stream;
+            std::optional<std::string> file;
+            if (!localFile.empty()) {
+                if (tempFile && CopyFile(localFile, *tempFile)) {
+                    file = tempFile;
+                }
+            } else if (IsKnownPictureExtension(ext) || kind == ItemKind::Flash) {
+                ExtractToStream(stream, package.ProgramPath(), package.ItemEntry(item));
+            } else if (tempFile) {
+                ExtractToFile(package.ProgramPath(), *tempFile, package.ItemEntry(item));
+                file = tempFile;
+            }
+            if (kind == ItemKind::Flash || kind == ItemKind::Video) {
+                // Movies and videos have no player in this program: the item is skipped and
+                // the show goes on with the next slide change.
+                throw std::runtime_error("no player for " + ext);
+            }
+            if (!fromDesktop) {
+                targetScreen_ = targetScreen_ + 1 >= count ? 0 : targetScreen_ + 1;
+                const int32_t target = targetScreen_;
+                gifBg_.Assign(screens[target].ScreenBackground);
+                gifBg_.ResetAlpha();
+                if (target != 0 && !ownCopies[static_cast<size_t>(target)].Empty()) {
+                    screenCopy.Assign(ownCopies[static_cast<size_t>(target)]);
+                }
+                memImage_ = Bitmap32();
+                itemMask_ = Bitmap32();
+                if (!DecodeItem(index, ext, stream, file)) {
+                    throw std::runtime_error("the item does not decode");
+                }
+                BuildItemPicture(index, screenCopy);
+                ctx_.screens[target].BufferMain.Assign(screenCopy);
+                shownScreen_ = target;
+                ctx_.observer.ItemShown(index, target);
+            }
+            // Enter sounds are played by the sound subsystem when a player is attached.
+            if (ctx_.previewMode || drawDirect_) {
+                ShowDirect(screenCopy, ownCopies);
+            } else {
+                ShowWithTransition(screenCopy, index);
+            }
+        }
+        if (index >= 0) {
+            drawDirect_ = false;
+        }
+    } catch (const std::exception& error) {
+        Trace(std::string("Err: ") + error.what());
+    }
+    if (tempFile) {
+        std::error_code ignored;
+        std::filesystem::remove(*tempFile, ignored);
+    }
+}
+
+bool Slideshow::DecodeItem(int32_t index, const std::string& ext, MemoryStream& stream,
+                           const std::optional<std::string>& file) {
+    std::unique_ptr<PictureDecoder> decoder;
+    DecodeOptions options;
+    if (!file && IsKnownPictureExtension(ext)) {
+        decoder = DecodePicture(ext, stream.Remaining(), options);
+    } else if (file) {
+        decoder = LoadPictureFile(*file, options);
+    }
+    if (!decoder || decoder->Picture().Empty()) {
+        return false;
+    }
+    (void)index;
+    memImage_ = Bitmap32(decoder->Width(), decoder->Height(), 0);
+    hasOwnAlpha_ = isPng_ && decoder->HasAlphaChannel();
+    if (decoder->Format() == PictureFormat::Gif) {
+        // A GIF of one frame is a still picture; with more frames the animation plays them.
+        Bitmap32 first;
+        decoder->ComposeFrame(0, first, UncoveredPixels::TransparentColour);
+        memImage_.CopyRect(0, 0, first, first.BoundsRect());
+        if (decoder->IsTransparent()) {
+            MakeTransparent(memImage_, decoder->TransparentColor() | 0xFF000000u,
+                            Color32FromWindows(backColour1_));
+        }
+        if (decoder->FrameCount() <= 1) {
+            if (decoder->IsTransparent()) {
+                hasOwnAlpha_ = true;
+            }
+            isAnimatedGif_ = false;
+            gif_.reset();
+        } else {
+            isAnimatedGif_ = true;
+            gif_ = std::move(decoder);
+            gifFrame_ = 0;
+            gifFrameTick_ = Now();
+        }
+        return true;
+    }
+    isAnimatedGif_ = false;
+    memImage_.CopyRect(0, 0, decoder->Picture(), decoder->Picture().BoundsRect());
+    return true;
+}
+
+void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
+    const ItemTable& items = ctx_.data.Items();
+    const ShowItem& item = items.Item(index);
+    const ShowSettings& settings = ctx_.data.Settings();
+    ApplyPictureEffects(memImage_, item.PictureEffects);
+
+    const bool keepAlpha = isAnimatedGif_ || hasOwnAlpha_;
+    if (item.MaskIndex >= 0 && LoadMask(item.MaskIndex)) {
+        Bitmap32 copy;
+        copy.Assign(memImage_);
+        memImage_.Clear(0);
+        DrawPlaced(copy, memImage_, memImage_.BoundsRect(), DrawOpacity::Opaque,
+                   keepAlpha ? AlphaReset::Keep : AlphaReset::Reset, &itemMask_);
+    } else if (!keepAlpha) {
+        memImage_.ResetAlpha();
+    }
+
+    int32_t sizeMode = item.SizeMode == -1 ? settings.Stretch : item.SizeMode;
+    if (ctx_.previewMode) {
+        sizeMode = 1;
+    }
+    placedRect_ = PlaceBySizeMode(sizeMode, screenCopy.Width(), screenCopy.Height(),
+                                  memImage_.Width(), memImage_.Height(), ctx_.random);
+    DrawPlaced(memImage_, screenCopy, placedRect_, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
+
+    const bool border = !isAnimatedGif_ && (item.PictureEffects & 8) != 0;
+    if (border) {
+        DrawWhiteBorder(screenCopy, placedRect_);
+    }
+    const PackageHeader& header = ctx_.data.Package().Header();
+    imageFrame_ =
+        BuildImageFrame(memImage_, placedRect_, border ? FrameBorder::White : FrameBorder::None,
+                        header.MotionTilt ? FrameRotation::Rotated : FrameRotation::None);
+
+    shownItem_ = index;
+    pictureItem_ = index;
+    DrawLogo(logo_, {header.LogoPosition, header.LogoOffsetX, header.LogoOffsetY}, logoOverlay_,
+             screenCopy);
+    if (ctx_.platform.text) {
+        DrawCaption(*ctx_.platform.text, item, screenCopy, labelOverlay_);
+    }
+}
+
+void Slideshow::ShowDirect(Bitmap32& screenCopy, std::vector<Bitmap32>& ownCopies) {
+    for (int32_t i = 1; i < ctx_.screens.ScreenCount; ++i) {
+        ShowScreen& screen = ctx_.screens[i];
+        Bitmap32& own = ownCopies[static_cast<size_t>(i)];
+        const Bitmap32& picture = own.Empty() ? screenCopy : own;
+        screen.BufferMain.Assign(picture);
+        screen.LastFrame.Assign(picture);
+        screen.LastFrame.ResetAlpha();
+        if (screen.window) {
+            screen.window->Present(picture, 0, 0);
+        }
+    }
+    ShowScreen& primary = ctx_.screens[0];
+    if (primary.window) {
+        primary.window->Present(screenCopy, 0, 0);
+    }
+    primary.LastFrame.Assign(screenCopy);
+    primary.LastFrame.ResetAlpha();
+    AnimateGif();
+}
+
+void Slideshow::ShowWithTransition(Bitmap32& screenCopy, int32_t index) {
+    const ShowItem& item = ctx_.data.Items().Item(index);
+    const ShowSettings& settings = ctx_.data.Settings();
+    std::string effects = settings.Effect;
+    int32_t speed = settings.EffectSpeed;
+    if (item.ItemEffectSpeed != -1) {
+        effects = item.ItemEffect;
+        speed = item.ItemEffectSpeed;
+    }
+    ShowScreen& target = ctx_.screens[targetScreen_];
+    if (target.window) {
+        // While the transition runs, a repaint shows the screen's last picture.
+        target.window->SetPaintHandler([&target] {
+            target.window->Present(target.LastFrame, 0, 0);
+            target.window->SetPaintHandler(nullptr);
+        });
+    }
+    const int32_t effect = RandomEffect(effects, ctx_.random);
+    const int32_t duration = EffectDurations(speed);
+    ctx_.observer.TransitionStarted(effect, duration, targetScreen_);
+    ShowWindow* window = target.window;
+    bool started = ctx_.engine.StartTransition(
+        [window](const Bitmap32& frame) {
+            if (window) {
+                window->Present(frame, 0, 0);
+            }
+        },
+        screenCopy, effect, duration, WaitForEnd::No, nullptr, target.LastFrame,
+        [this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) {
+                RestartTimer();
+            }
+        });
+    if (!started) {
+        RestartTimer();
+    }
+}
+
+}  // namespace glimmerbox

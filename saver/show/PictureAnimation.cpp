@@ -1,0 +1,202 @@
+// The animation of the picture on screen: GIF frames at their delays, or the slow zoom (and
+// tilt) of a still picture, redrawn with the overlays on every tick; the final tick leaves the
+// screen's last picture for the next transition.
+
+#include <cmath>
+
+#include "common/Random.h"
+#include "gfx/Affine.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/Platform.h"
+#include "saver/package/SaverData.h"
+#include "saver/show/Composition.h"
+#include "saver/show/Placement.h"
+#include "saver/show/Slideshow.h"
+#include "saver/trans/TransitionEngine.h"
+
+namespace glimmerbox {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr uint32_t kWatchdogSlackMs = 100;
+constexpr int32_t kWatchdogOsCodeLimit = 2;
+
+}  // namespace
+
+uint32_t Slideshow::MotionProgress(uint32_t interval, uint32_t t) {
+    uint32_t progress = t;
+    if (interval >= 2000) {
+        if (t < 1000) {
+            progress = static_cast<uint32_t>(RoundHalfEven((t / 1000.0) * (t / 1000.0) * 500.0));
+        } else if (interval - t >= 1000) {  // unsigned: past the interval counts as early
+            progress = t - 500;
+        } else {
+            double x = 1 - (static_cast<double>(t) - (interval - 1000.0)) / 1000.0;
+            progress =
+                static_cast<uint32_t>(RoundHalfEven((1 - x * x) * 500.0)) + (interval - 1000) - 500;
+        }
+    }
+    // The motion stops one second before the slide change. An interval under a second, which
+    // only a hand-edited setting gives, would wrap this limit round; such a picture stays put.
+    uint32_t limit = interval >= 1000 ? interval - 1000 : 0;
+    return std::min(progress, limit);
+}
+
+void Slideshow::SetUpMotion() {
+    const PackageHeader& header = ctx_.data.Package().Header();
+    motionStart_ = Now();
+    startRect_ = placedRect_;
+    const int32_t w = startRect_.Width();
+    const int32_t h = startRect_.Height();
+    if (header.MotionRandom || header.MotionTilt) {
+        int32_t c = ctx_.random.Random(w / 5) + w / 20;
+        int32_t d = header.MotionRandom ? ctx_.random.Random(c) : c / 2;
+        int32_t e = w == 0 ? 0 : RoundHalfEven(static_cast<double>(c) / w * h);
+        int32_t f = header.MotionRandom ? ctx_.random.Random(e) : e / 2;
+        endRect_ = {startRect_.left - d, startRect_.top - f, startRect_.right + c - d,
+                    startRect_.bottom + e - f};
+    } else {
+        endRect_ = startRect_;
+    }
+    curRect_ = {double(startRect_.left), double(startRect_.top), double(startRect_.right),
+                double(startRect_.bottom)};
+    maxAngle_ = 0;
+    if (header.MotionTilt && shownScreen_ >= 0) {
+        const int32_t bufferHeight = ctx_.screens[shownScreen_].BufferMain.Height();
+        if (startRect_.top != 0 || startRect_.bottom != bufferHeight) {
+            maxAngle_ = ctx_.random.Random(11) - 5;
+        } else {
+            double halfH = endRect_.Height() / 2.0;
+            double halfW = endRect_.Width() / 2.0;
+            double cy = endRect_.top + halfH;
+            double r = std::sqrt(halfH * halfH + halfW * halfW);
+            double m = (startRect_.top - endRect_.top) > (endRect_.bottom - startRect_.bottom)
+                           ? startRect_.bottom - cy
+                           : cy - startRect_.top;
+            double degrees = std::asin(m / r) * 180 / kPi - std::asin(halfH / r) * 180 / kPi;
+            maxAngle_ = static_cast<int32_t>(std::floor(degrees));
+            if (ctx_.random.Random(2) == 0) {
+                maxAngle_ = -maxAngle_;
+            }
+        }
+    }
+    curAngle_ = 0;
+}
+
+void Slideshow::AnimateGif() {
+    if ((!gif_ || gif_->FrameCount() <= 1) && shownScreen_ >= 0) {
+        SetUpMotion();
+    }
+    gifTimer_->SetInterval(1);
+    gifTimer_->SetEnabled(true);
+}
+
+void Slideshow::StopGif() {
+    if (gifTimer_->Enabled() && !ctx_.engine.TransAbort) {
+        AnimationTick(true);
+    }
+    gifTimer_->SetEnabled(false);
+    gif_.reset();
+    imageFrame_ = Bitmap32();
+}
+
+void Slideshow::AdvanceMotion() {
+    const uint32_t interval = timer_->Interval();
+    if (interval == 0) {
+        return;
+    }
+    const uint32_t progress = MotionProgress(interval, Now() - motionStart_);
+    auto side = [&](int32_t from, int32_t to) {
+        int32_t travel = static_cast<int32_t>(static_cast<int64_t>(to - from) * progress);
+        return from + travel / static_cast<double>(interval);
+    };
+    curRect_ = {side(startRect_.left, endRect_.left), side(startRect_.top, endRect_.top),
+                side(startRect_.right, endRect_.right), side(startRect_.bottom, endRect_.bottom)};
+    curAngle_ = static_cast<double>(progress) / interval * maxAngle_;
+}
+
+void Slideshow::AnimationTick(bool final) {
+    if (shownScreen_ < 0 || shownScreen_ >= ctx_.screens.ScreenCount) {
+        return;
+    }
+    ShowScreen& screen = ctx_.screens[shownScreen_];
+    Bitmap32& buffer = screen.BufferMain;
+    const PackageHeader& header = ctx_.data.Package().Header();
+    bool drew = false;
+    if (gif_ && gif_->FrameCount() >= 1) {
+        buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
+        Bitmap32 frame;
+        gif_->ComposeFrame(gifFrame_, frame, UncoveredPixels::TransparentColour);
+        if (gif_->IsTransparent()) {
+            MakeTransparent(frame, gif_->TransparentColor() | 0xFF000000u,
+                            Color32FromWindows(backColour1_));
+            frame.SetDrawMode(DrawMode::Blend);
+        }
+        buffer.Draw(placedRect_, frame.BoundsRect(), frame, StretchFilter::Linear);
+        DrawAllOverlays(buffer);
+        if (Now() - gifFrameTick_ >= static_cast<uint32_t>(gif_->FrameDelayMs(gifFrame_))) {
+            ++gifFrame_;
+            gifFrameTick_ = Now();
+            if (gifFrame_ >= gif_->FrameCount()) {
+                gifFrame_ = gif_->Loops() ? 0 : gif_->FrameCount() - 1;
+            }
+        }
+        drew = true;
+    } else if (!imageFrame_.Empty()) {
+        if (!final) {
+            AdvanceMotion();
+        }
+        buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
+        if (header.MotionRandom || header.MotionTilt) {
+            const int32_t margin = header.MotionTilt ? 1 : 0;
+            double scale = startRect_.Width() == 0
+                               ? 1.0
+                               : (curRect_.right - curRect_.left) / startRect_.Width();
+            AffineTransform transform;
+            if (header.MotionTilt) {
+                transform.Rotate(imageFrame_.Width() / 2, imageFrame_.Height() / 2, curAngle_);
+            }
+            transform.Scale(scale, scale);
+            transform.Translate(curRect_.left - placedRect_.left, curRect_.top - placedRect_.top);
+            transform.Translate(placedRect_.left - margin, placedRect_.top - margin);
+            DrawTransformed(buffer, imageFrame_, transform);
+        } else {
+            buffer.Draw(placedRect_.left, placedRect_.top, imageFrame_);
+        }
+        DrawAllOverlays(buffer);
+        drew = true;
+    }
+    if (drew) {
+        if (final) {
+            screen.LastFrame.Assign(buffer);
+            screen.LastFrame.ResetAlpha();
+            if (header.KeepPictures) {
+                screen.ScreenBackground.CopyRect(0, 0, buffer, buffer.BoundsRect());
+                screen.ScreenBackground.ResetAlpha();
+            }
+        }
+        if (screen.window) {
+            screen.window->Invalidate();
+        }
+    }
+    if (!final) {
+        Watchdog();
+    }
+}
+
+void Slideshow::Watchdog() {
+    if (ctx_.platform.osCode > kWatchdogOsCodeLimit) {
+        return;
+    }
+    if (timer_->Enabled() && lastSlideTick_ != 0) {
+        uint32_t since = Now() - lastSlideTick_;
+        uint32_t overdue = timer_->Interval() + kWatchdogSlackMs;
+        if (since > overdue && since < 0x80000000u) {
+            TimerTimer();
+        }
+    }
+}
+
+}  // namespace glimmerbox

@@ -1,0 +1,305 @@
+#include "saver/show/Slideshow.h"
+
+#include "common/Random.h"
+#include "common/Trace.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/Platform.h"
+#include "saver/overlays/GradientPainter.h"
+#include "saver/overlays/Logo.h"
+#include "saver/package/SaverData.h"
+#include "saver/show/Composition.h"
+#include "saver/show/ShowObserver.h"
+#include "saver/trans/TransitionEngine.h"
+
+namespace glimmerbox {
+
+namespace {
+
+constexpr uint32_t kInitialSlideInterval = 5000;
+constexpr uint32_t kAtOnce = 1;
+constexpr uint32_t kPresentationPauseMs = 50;
+
+}  // namespace
+
+int32_t ComputeScreenCount(int32_t monitorCount, bool disableTwoMonitors) {
+    if (disableTwoMonitors) {
+        return 1;
+    }
+    return std::clamp(monitorCount, 1, kMaxScreens);
+}
+
+Slideshow::Slideshow(ShowContext context) : ctx_(context) {
+    EventLoop& loop = *ctx_.platform.loop;
+    timer_ = loop.CreateTimer("Timer", kInitialSlideInterval, [this] { TimerTimer(); });
+    gifTimer_ = loop.CreateTimer("GifTimer", 1, [this] { AnimationTick(false); });
+    const PackageHeader& header = ctx_.data.Package().Header();
+    backColour1_ = header.BackColor1;
+    backColour2_ = header.BackColor2;
+    gradientIndex_ = header.GradientStyle;
+}
+
+Slideshow::~Slideshow() = default;
+
+uint32_t Slideshow::Now() const {
+    return ctx_.platform.clock->MsClock();
+}
+
+// ---- backgrounds ----
+
+void Slideshow::ChooseBackgroundColours() {
+    const PackageHeader& header = ctx_.data.Package().Header();
+    auto randomColour = [this] {
+        uint32_t r = static_cast<uint32_t>(ctx_.random.Random(256));
+        uint32_t g = static_cast<uint32_t>(ctx_.random.Random(256));
+        uint32_t b = static_cast<uint32_t>(ctx_.random.Random(256));
+        return r | g << 8 | b << 16;
+    };
+    if (header.RandomBackColors) {
+        backColour1_ = randomColour();
+        backColour2_ = randomColour();
+    }
+    if (header.RandomGradient) {
+        gradientIndex_ = 1 + ctx_.random.Random(8);
+    }
+}
+
+void Slideshow::PaintBackgrounds() {
+    const PackageHeader& header = ctx_.data.Package().Header();
+    for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
+        ShowScreen& screen = ctx_.screens[i];
+        if (header.DesktopBackground) {
+            screen.ScreenBackground.Assign(screen.Desktop);
+            screen.ScreenBackground.ResetAlpha();
+        } else {
+            screen.ScreenBackground.SetSize(screen.Width(), screen.Height());
+            PaintGradient(screen.ScreenBackground, GradientStyleOfIndex(gradientIndex_),
+                          backColour1_, backColour2_, screen.Width(), screen.Height());
+        }
+        LayBackPicture(screen.ScreenBackground, backPicture_, header.BackPictureMode);
+    }
+}
+
+void Slideshow::LoadBackPicture() {
+    const SaverPackage& package = ctx_.data.Package();
+    if (package.Header().BackPictureStoredSize <= 0) {
+        return;
+    }
+    MemoryStream stream;
+    if (ExtractToStream(stream, package.ProgramPath(), package.BackPictureEntry()) ==
+        ExtractResult::Failed) {
+        return;
+    }
+    if (auto decoder = DecodePicture(package.Header().BackPictureExt, stream.Remaining())) {
+        backPicture_.Assign(decoder->Picture());
+    }
+    for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
+        LayBackPicture(ctx_.screens[i].ScreenBackground, backPicture_,
+                       package.Header().BackPictureMode);
+    }
+}
+
+void Slideshow::LoadLogoPicture() {
+    const SaverPackage& package = ctx_.data.Package();
+    if (package.Header().LogoStoredSize <= 0) {
+        return;
+    }
+    MemoryStream stream;
+    if (ExtractToStream(stream, package.ProgramPath(), package.LogoEntry()) !=
+        ExtractResult::Failed) {
+        logo_ = DecodeLogo(stream, package.Header().LogoExt);
+    }
+}
+
+void Slideshow::RenewBackgroundsIfAsked() {
+    const PackageHeader& header = ctx_.data.Package().Header();
+    if (header.NewBackgroundPerItem && !header.DesktopBackground) {
+        ChooseBackgroundColours();
+        PaintBackgrounds();
+    }
+}
+
+// ---- sequencing ----
+
+void Slideshow::SetSlideInterval(uint32_t ms) {
+    timer_->SetInterval(ms);
+    if (timer_->Enabled()) {
+        ctx_.observer.SlideTimerStarted(ms);
+    }
+}
+
+void Slideshow::StartSlideTimer() {
+    timer_->SetEnabled(true);
+    lastSlideTick_ = Now();
+    ctx_.observer.SlideTimerStarted(timer_->Interval());
+}
+
+void Slideshow::ChooseNextCounter() {
+    const ItemTable& items = ctx_.data.Items();
+    bool stopEffects =
+        sequencer_.ChooseNextCounter(items.ItemCount(), ctx_.data.Settings().DisplayOrder,
+                                     ctx_.data.Package().Header().IntroFirstItem, ctx_.random);
+    if (stopEffects) {
+        ctx_.data.Settings().Effect.clear();
+    }
+}
+
+void Slideshow::Suspend() {
+    suspended_ = true;
+    timer_->SetEnabled(false);
+}
+
+void Slideshow::Resume() {
+    timer_->SetEnabled(true);
+    suspended_ = false;
+}
+
+void Slideshow::StartShow(bool desktopStart) {
+    const ItemTable& items = ctx_.data.Items();
+    const int32_t n = items.ItemCount();
+    sequencer_.NextItem = -1;
+    if (ctx_.data.Package().Header().IntroFirstItem && n > 0) {
+        sequencer_.NextItem = 0;
+    } else {
+        ChooseNextCounter();
+    }
+    drawDirect_ = true;
+    LoadImage(sequencer_.NextItem, desktopStart);
+    if (!desktopStart && n > 0) {
+        ChooseNextCounter();
+    }
+    if (n <= 0 || videoPlaying_) {
+        return;
+    }
+    if (desktopStart) {
+        SetSlideInterval(kAtOnce);
+        StartSlideTimer();
+        return;
+    }
+    uint32_t interval = static_cast<uint32_t>(ctx_.data.Settings().Seconds) * 1000u;
+    if (items.ValidIndex(shownItem_) && items.Item(shownItem_).Duration > 0) {
+        interval = static_cast<uint32_t>(items.Item(shownItem_).Duration) * 1000u;
+    }
+    SetSlideInterval(interval);
+    StartSlideTimer();
+    bool singleFlash = n == 1 && KindOfExtension(items.Item(0).Ext) == ItemKind::Flash;
+    if ((n == 1 && !singleFlash) || (ctx_.presentationMode && !playing_)) {
+        timer_->SetEnabled(false);
+    }
+}
+
+void Slideshow::TimerTimer() {
+    lastSlideTick_ = Now();
+    timer_->SetEnabled(false);
+    if (ctx_.engine.TransAbort) {
+        if (FinishScreenSaver) {
+            FinishScreenSaver(true);
+        }
+        return;
+    }
+    StopGif();
+    if (flashShowing_) {
+        flashShowing_ = false;
+        for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
+            if (ctx_.screens[i].window) {
+                ctx_.screens[i].window->Invalidate();
+            }
+        }
+    }
+    if (!ctx_.previewMode) {
+        LoadImage(sequencer_.NextItem, false);
+    }
+    ChooseNextCounter();
+
+    const ItemTable& items = ctx_.data.Items();
+    const int32_t n = items.ItemCount();
+    uint32_t interval = static_cast<uint32_t>(ctx_.data.Settings().Seconds) * 1000u;
+    if (items.ValidIndex(shownItem_) && items.Item(shownItem_).Duration > 0) {
+        interval = static_cast<uint32_t>(items.Item(shownItem_).Duration) * 1000u;
+    }
+    SetSlideInterval(interval);
+    bool hold = n < 2 || ctx_.previewMode || videoPlaying_ || ctx_.engine.TransRunning ||
+                (ctx_.presentationMode && !playing_);
+    if (!hold) {
+        StartSlideTimer();
+    }
+    if (n == 1 && KindOfExtension(items.Item(0).Ext) == ItemKind::Flash) {
+        StartSlideTimer();
+    }
+}
+
+void Slideshow::RestartTimer() {
+    if (ctx_.engine.TransAbort) {
+        if (FinishScreenSaver) {
+            FinishScreenSaver(true);
+        }
+        Trace("Displaying exit banner");
+        if (DisplayExitBanner) {
+            DisplayExitBanner();
+        }
+        return;
+    }
+    if (!(ctx_.presentationMode && !playing_)) {
+        StartSlideTimer();
+    }
+    RestorePaintHandlers();
+    AnimateGif();
+}
+
+void Slideshow::RestorePaintHandlers() {
+    for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
+        ShowScreen& screen = ctx_.screens[i];
+        if (screen.window) {
+            screen.window->SetPaintHandler(
+                [&screen] { screen.window->Present(screen.BufferMain, 0, 0); });
+        }
+    }
+}
+
+// ---- presentation commands ----
+
+void Slideshow::Next() {
+    if (ctx_.engine.TransRunning) {
+        ctx_.engine.TransSkip = true;
+        ctx_.platform.clock->Sleep(kPresentationPauseMs);
+    }
+    timer_->SetInterval(kAtOnce);
+    StartSlideTimer();
+}
+
+void Slideshow::Back() {
+    if (ctx_.engine.TransRunning) {
+        ctx_.engine.TransSkip = true;
+        ctx_.platform.clock->Sleep(kPresentationPauseMs);
+    }
+    sequencer_.NextItem = sequencer_.PreviousItem;
+    sequencer_.StepBack = true;
+    ChooseNextCounter();
+    timer_->SetInterval(kAtOnce);
+    StartSlideTimer();
+}
+
+void Slideshow::Play() {
+    playing_ = true;
+    if (!ctx_.engine.TransRunning) {
+        timer_->SetInterval(kAtOnce);
+        StartSlideTimer();
+    }
+}
+
+void Slideshow::Pause() {
+    playing_ = false;
+    timer_->SetEnabled(false);
+    ctx_.engine.TransSkip = true;
+}
+
+// ---- overlays ----
+
+void Slideshow::DrawAllOverlays(Bitmap32& target) {
+    logoOverlay_.DrawTo(target);
+    labelOverlay_.DrawTo(target);
+    rssBackOverlay_.DrawTo(target);
+    rssTextOverlay_.DrawTo(target);
+}
+
+}  // namespace glimmerbox
