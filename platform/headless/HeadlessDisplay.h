@@ -12,6 +12,7 @@
 #include "gfx/Bitmap32.h"
 #include "platform/Display.h"
 #include "platform/headless/HeadlessEventLoop.h"
+#include "platform/shared/MonitorLayout.h"
 
 namespace glimmerbox {
 
@@ -78,9 +79,5 @@ class HeadlessDisplay : public Display {
     ScreenRect hostSize_{0, 0, 152, 112};
     std::shared_ptr<std::vector<HeadlessWindow*>> windows_;
 };
-
-// "1024x768", "800x600+1024+0,1024x768+0+0": the first monitor is the primary one. Nothing
-// when the text does not parse.
-std::optional<std::vector<MonitorInfo>> ParseMonitorLayout(std::string_view text);
 
 }  // namespace glimmerbox

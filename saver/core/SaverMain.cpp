@@ -7,13 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
-#include "platform/linux/FileRegistry.h"
+#include <chrono>
+#include <memory>
+
+#include "common/Random.h"
+#include "platform/Dialogs.h"
+#include "platform/EventLoop.h"
+#include "platform/NativePlatform.h"
 #include "platform/linux/LinuxShell.h"
-#include "platform/linux/SystemClock.h"
+#include "platform/linux/XScreensaverConfig.h"
+#include "platform/shared/MonitorLayout.h"
+#include "platform/shared/RegistryTree.h"
 #include "saver/core/HeadlessRun.h"
 #include "saver/core/RunMode.h"
+#include "saver/core/TSSWindow.h"
 #include "saver/package/SaverData.h"
+#include "saver/show/ShowObserver.h"
 
 namespace {
 
@@ -25,7 +34,36 @@ constexpr const char* kUsage =
     "  /a WINDOW         change the password (nothing to do on Linux)\n"
     "  -root             run under xscreensaver (into $XSCREENSAVER_WINDOW when set)\n"
     "  -window-id ID     run the show inside the window ID (decimal, or hexadecimal after 0x)\n"
-    "A copy whose name ends in .exe runs a presentation.\n\n";
+    "A copy whose name ends in .exe runs a presentation.\n"
+    "  --install-xscreensaver  add this screensaver to ~/.xscreensaver's programs\n"
+    "  --windowed WxH    run in a normal window of that size (for trying a show)\n"
+    "  --stats           print frames presented per second and missed frames at the end\n\n";
+
+constexpr uint32_t kHostWatchMs = 250;
+
+int InstallXScreensaver(glimmerbox::Shell& shell) {
+    using namespace glimmerbox;
+    MemoryRegistryStore store;
+    StoredRegistry registry(store);
+    Platform platform;
+    platform.registry = &registry;
+    platform.shell = &shell;
+    SaverData data(platform);
+    if (!data.ReadData(ReadScope::ConfigOnly, false)) {
+        std::cerr << "saver: " << shell.ProgramPath() << " carries no screensaver package\n";
+        return 1;
+    }
+    ProgramsEdit edit = ProgramsEdit::Added;
+    std::string config = DefaultXScreensaverConfigPath();
+    if (std::optional<std::string> failure =
+            RegisterWithXScreensaver(config, data.ApplicationTitle(), shell.ProgramPath(), edit)) {
+        std::cerr << "saver: " << *failure << "\n";
+        return 1;
+    }
+    std::cout << (edit == ProgramsEdit::Added ? "added " : "already in ") << config << ": "
+              << data.ApplicationTitle() << "\n";
+    return 0;
+}
 
 }  // namespace
 
@@ -49,8 +87,33 @@ int main(int argc, char** argv) {
         return RunHeadless(*options);
     }
 
+    // Developer options of a real start.
+    NativePlatformOptions native;
+    bool stats = false;
+    bool installXScreensaver = false;
+    std::vector<std::string> modeArguments;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--windowed" && i + 1 < arguments.size()) {
+            std::optional<std::vector<MonitorInfo>> size = ParseMonitorLayout(arguments[++i]);
+            if (!size || size->size() != 1) {
+                std::cerr << "saver: --windowed needs a size like 1280x720\n";
+                return 2;
+            }
+            native.windowed = Size{(*size)[0].bounds.width, (*size)[0].bounds.height};
+        } else if (arguments[i] == "--stats") {
+            stats = true;
+        } else if (arguments[i] == "--install-xscreensaver") {
+            installXScreensaver = true;
+        } else {
+            modeArguments.push_back(arguments[i]);
+        }
+    }
+    if (installXScreensaver) {
+        return InstallXScreensaver(shell);
+    }
+
     StartDecisionResult start =
-        DecideRunMode(shell.ProgramPath(), arguments, [](std::string_view name) {
+        DecideRunMode(shell.ProgramPath(), modeArguments, [](std::string_view name) {
             const char* value = std::getenv(std::string(name).c_str());
             return value ? std::optional<std::string>(value) : std::nullopt;
         });
@@ -58,24 +121,50 @@ int main(int argc, char** argv) {
         std::cerr << "saver: " << start.error << "\n" << kUsage;
         return 2;
     }
-    if (start.decision.mode == RunMode::PasswordChange || start.decision.mode == RunMode::Preview) {
-        return 0;
+    if (start.decision.mode == RunMode::PasswordChange) {
+        return 0;  // the screen locker owns passwords on Linux
     }
-    SystemClock clock;
-    FileRegistryStore registryStore(FileRegistryStore::DefaultFolder());
-    StoredRegistry registry(registryStore);
-    Platform platform;
-    platform.clock = &clock;
-    platform.registry = &registry;
-    platform.shell = &shell;
-    SaverData data(platform);
-    ReadScope scope =
-        start.decision.mode == RunMode::Configuration ? ReadScope::ConfigOnly : ReadScope::Show;
-    if (!data.ReadData(scope, start.decision.presentation)) {
-        std::cerr << kPackageReadMessage << "\n";
+    std::string error;
+    std::unique_ptr<NativePlatform> platform = CreateNativePlatform(native, error);
+    if (!platform) {
+        std::cerr << "saver: " << error << "\n";
         return 1;
     }
-    std::cout << "saver: " << data.ApplicationTitle()
-              << ": this build has no display yet; try --headless (see --help)\n";
-    return 0;
+    Platform& services = platform->Services();
+    ShowObserver observer;
+    RandomSource random(
+        static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    int status = 0;
+    {
+        TSSWindow window(services, start.decision, observer, random);
+        StartOutcome outcome = window.FormCreate();
+        if (start.decision.mode == RunMode::Configuration && window.Data().HasPackage()) {
+            services.dialogs->ShowMessage(window.Data().ApplicationTitle(),
+                                          "The settings dialog is not available in this version "
+                                          "yet.",
+                                          MessageIcon::Information, MessageButtons::Ok);
+        }
+        if (outcome == StartOutcome::Run) {
+            platform->SetTerminationHandler([&window] { window.FinishScreenSaver(true); });
+            // A preview or a hack ends with the window it draws into.
+            std::unique_ptr<WindowTimer> hostWatch;
+            if (start.decision.embedded && window.Screens()[0].window) {
+                ShowWindow* host = window.Screens()[0].window;
+                hostWatch = services.loop->CreateTimer("HostWatch", kHostWatchMs, [&window, host] {
+                    if (host->HostGone()) {
+                        window.FormClose();
+                    }
+                });
+                hostWatch->SetEnabled(true);
+            }
+            window.FormShow();
+            services.loop->Run();
+        } else if (!window.Data().HasPackage() && start.decision.mode != RunMode::Preview) {
+            status = 1;
+        }
+    }
+    if (stats) {
+        std::cerr << platform->PresentReport();
+    }
+    return status;
 }

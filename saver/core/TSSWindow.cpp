@@ -133,10 +133,11 @@ StartOutcome TSSWindow::FormCreate() {
 
 StartOutcome TSSWindow::CreatePreview() {
     ShowScreen& screen = screens_[0];
-    windows_[0] = decision_.hostWindow
-                      ? platform_.display->CreateEmbeddedWindow(*decision_.hostWindow)
-                      : platform_.display->CreateEmbeddedWindow(0);
+    windows_[0] = platform_.display->CreateEmbeddedWindow(decision_.hostWindow.value_or(0));
     screen.window = windows_[0].get();
+    if (!screen.window) {
+        return StartOutcome::End;  // the host window is gone already
+    }
     screen.BufferMain = Bitmap32(screen.window->Width(), screen.window->Height(), kBlack32);
     screen.window->SetPaintHandler([&screen] { screen.window->Present(screen.BufferMain, 0, 0); });
     LoadPreviewImage();
@@ -175,6 +176,9 @@ StartOutcome TSSWindow::CreateShow() {
     ShowScreen& primary = screens_[0];
     if (decision_.hostWindow) {
         windows_[0] = display.CreateEmbeddedWindow(*decision_.hostWindow);
+        if (!windows_[0]) {
+            return StartOutcome::End;
+        }
         primary.monitor.bounds = {0, 0, windows_[0]->Width(), windows_[0]->Height()};
     } else {
         windows_[0] = display.CreateFullScreenWindow(

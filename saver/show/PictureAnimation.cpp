@@ -89,6 +89,7 @@ void Slideshow::AnimateGif() {
     if ((!gif_ || gif_->FrameCount() <= 1) && shownScreen_ >= 0) {
         SetUpMotion();
     }
+    stillDrawn_ = false;
     gifTimer_->SetInterval(1);
     gifTimer_->SetEnabled(true);
 }
@@ -145,6 +146,12 @@ void Slideshow::AnimationTick(bool final) {
         }
         drew = true;
     } else if (!imageFrame_.Empty()) {
+        const bool moving = header.MotionRandom || header.MotionTilt;
+        if (!moving && stillDrawn_ && !final) {
+            Watchdog();
+            return;
+        }
+        stillDrawn_ = true;
         if (!final) {
             AdvanceMotion();
         }

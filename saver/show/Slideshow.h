@@ -164,6 +164,9 @@ class Slideshow {
     RectF curRect_;
     int32_t maxAngle_ = 0;
     double curAngle_ = 0;
+    // A still picture that does not move needs drawing once; later ticks would draw the same
+    // pixels again (and keep the processor busy for nothing).
+    bool stillDrawn_ = false;
 };
 
 }  // namespace glimmerbox

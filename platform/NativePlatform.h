@@ -1,0 +1,35 @@
+#pragma once
+// The platform a real start runs on, with the few controls the program's entry needs beyond
+// the services themselves. Each operating system provides CreateNativePlatform.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gfx/Geometry.h"
+#include "platform/Platform.h"
+
+namespace glimmerbox {
+
+struct NativePlatformOptions {
+    // The show in a normal window of this size instead of full screen (for developers).
+    std::optional<Size> windowed;
+    std::string windowTitle = "Glimmerbox";
+};
+
+class NativePlatform {
+  public:
+    virtual ~NativePlatform() = default;
+    virtual Platform& Services() = 0;
+    // What a termination request from outside (a signal, the window's close box) does.
+    virtual void SetTerminationHandler(std::function<void()> handler) = 0;
+    // Frames presented per second and missed frames, one line per window.
+    virtual std::string PresentReport() const = 0;
+};
+
+// Nothing, with the reason in `error`, when the system offers no display.
+std::unique_ptr<NativePlatform> CreateNativePlatform(const NativePlatformOptions& options,
+                                                     std::string& error);
+
+}  // namespace glimmerbox

@@ -1,0 +1,28 @@
+#pragma once
+// Dialogs on a Linux desktop through GTK; without a display the texts go to standard error and
+// the choosers choose nothing.
+
+#include "platform/Dialogs.h"
+
+namespace glimmerbox {
+
+class GtkDialogs : public Dialogs {
+  public:
+    GtkDialogs();
+    MessageResult ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon,
+                              MessageButtons buttons) override;
+    std::vector<std::string> ChooseFiles(std::string_view title,
+                                         const std::vector<FileFilter>& filters,
+                                         bool multiple) override;
+    std::optional<std::string> ChooseFolder(std::string_view title,
+                                            std::string_view initialFolder) override;
+
+  private:
+    // GTK starts with the first dialog: a show that never asks anything does not pay for it.
+    bool Ready();
+
+    bool tried_ = false;
+    bool gtk_ = false;
+};
+
+}  // namespace glimmerbox

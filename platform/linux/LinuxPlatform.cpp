@@ -1,0 +1,85 @@
+// The platform of a real start on Linux: an X display, the registry files, the desktop shell,
+// GTK dialogs and FreeType text.
+
+#include <cstdio>
+
+#include "gfx/text/FreeTypeTextRenderer.h"
+#include "platform/NativePlatform.h"
+#include "platform/linux/FileRegistry.h"
+#include "platform/linux/GtkDialogs.h"
+#include "platform/linux/LinuxShell.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11Display.h"
+#include "platform/linux/X11EventLoop.h"
+
+namespace glimmerbox {
+
+namespace {
+
+class LinuxPlatform : public NativePlatform {
+  public:
+    LinuxPlatform(std::unique_ptr<X11Connection> connection, const NativePlatformOptions& options)
+        : connection_(std::move(connection)),
+          loop_(*connection_),
+          display_(*connection_, loop_, X11DisplayOptions{options.windowed, options.windowTitle}),
+          registryStore_(FileRegistryStore::DefaultFolder()),
+          registry_(registryStore_) {
+        services_.clock = &clock_;
+        services_.loop = &loop_;
+        services_.display = &display_;
+        services_.registry = &registry_;
+        services_.shell = &shell_;
+        services_.dialogs = &dialogs_;
+        services_.text = &text_;
+        services_.osCode = kOsUnidentified;
+    }
+
+    Platform& Services() override { return services_; }
+
+    void SetTerminationHandler(std::function<void()> handler) override {
+        loop_.SetTerminationHandler(handler);
+        display_.SetCloseHandler(handler);
+    }
+
+    std::string PresentReport() const override {
+        std::string report;
+        int index = 0;
+        for (const PresentStats& s : display_.Stats()) {
+            char line[200];
+            double fps = s.burstSeconds > 0 ? s.burstFrames / s.burstSeconds : 0;
+            std::snprintf(line, sizeof line,
+                          "screen %d (%dx%d): %llu frames, %.1f frames/s in transitions, %llu "
+                          "missed at 60/s\n",
+                          index++, s.width, s.height, static_cast<unsigned long long>(s.frames),
+                          fps, static_cast<unsigned long long>(s.missed));
+            report += line;
+        }
+        return report;
+    }
+
+  private:
+    std::unique_ptr<X11Connection> connection_;
+    X11EventLoop loop_;
+    X11Display display_;
+    SystemClock clock_;
+    FileRegistryStore registryStore_;
+    StoredRegistry registry_;
+    LinuxShell shell_;
+    GtkDialogs dialogs_;
+    FreeTypeTextRenderer text_;
+    Platform services_;
+};
+
+}  // namespace
+
+std::unique_ptr<NativePlatform> CreateNativePlatform(const NativePlatformOptions& options,
+                                                     std::string& error) {
+    std::unique_ptr<X11Connection> connection = X11Connection::Open(error);
+    if (!connection) {
+        return nullptr;
+    }
+    return std::make_unique<LinuxPlatform>(std::move(connection), options);
+}
+
+}  // namespace glimmerbox

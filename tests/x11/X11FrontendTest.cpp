@@ -1,0 +1,286 @@
+// The real program on an X display (Xvfb in the test run): full screen, preview into a window
+// another program owns, virtual monitors, input sent with xdotool, screenshots taken with
+// ImageMagick's import.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "gfx/codecs/PictureDecoder.h"
+#include "gfx/codecs/PictureWriter.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestPictures.h"
+#include "tools/sspack/PackageWriter.h"
+
+extern char** environ;
+
+namespace glimmerbox::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Child {
+    pid_t pid = -1;
+    int stdoutFd = -1;
+};
+
+Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            bool captureStdout = false) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (!env.contains(entry.substr(0, entry.find('=')))) {
+            environment.push_back(entry);
+        }
+    }
+    for (const auto& [name, value] : env) {
+        environment.push_back(name + "=" + value);
+    }
+    std::vector<char*> args;
+    std::vector<std::string> argCopy = argv;
+    for (std::string& a : argCopy) {
+        args.push_back(a.data());
+    }
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeFds[2] = {-1, -1};
+    if (captureStdout && pipe(pipeFds) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    }
+    Child child;
+    if (posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        child.pid = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (captureStdout) {
+        close(pipeFds[1]);
+        child.stdoutFd = pipeFds[0];
+    }
+    return child;
+}
+
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+int RunProgram(const std::vector<std::string>& argv,
+               const std::map<std::string, std::string>& env = {}) {
+    Child child = Spawn(argv, env);
+    return WaitExit(child.pid, 30s).value_or(-1);
+}
+
+// A screensaver built in the test: the run time with a package of solid pictures.
+class X11Show : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directories(temp.File("run"));
+        fs::permissions(temp.File("run"), fs::perms::owner_all);
+        env = {{"HOME", temp.Path().string()},
+               {"XDG_RUNTIME_DIR", temp.File("run")},
+               {"XDG_CONFIG_HOME", temp.File("config")},
+               {"XDG_CACHE_HOME", temp.File("cache")}};
+    }
+    void TearDown() override {
+        if (show.pid > 0 && !WaitExit(show.pid, 0ms)) {
+            kill(show.pid, SIGKILL);
+            waitpid(show.pid, nullptr, 0);
+        }
+    }
+
+    std::string Build(const std::string& name, int32_t items, int32_t speed,
+                      bool exitOnMove = true) {
+        sspack::PackageSpec spec;
+        spec.header.Seconds = 2;
+        spec.header.EffectSpeed = speed;
+        spec.header.Stretch = 1;
+        spec.header.ExitMouseMove = exitOnMove;
+        spec.header.ExitKeyboard = true;
+        spec.header.ExitESC = true;
+        spec.strings[PackageString::SaverName] = "X11 Test";
+        spec.strings[PackageString::Effect] = "\x73";
+        for (int32_t i = 0; i < items; ++i) {
+            sspack::PackageSpec::Item item;
+            item.record.Ext = ".png";
+            item.data.bytes = SolidPng(40, 30, Colour(i));
+            spec.items.push_back(std::move(item));
+        }
+        spec.preview = EncodeBmpPreview();
+        Bytes runtime = ReadFile(SAVER_PATH);
+        Bytes package = sspack::WritePackage(spec);
+        runtime.insert(runtime.end(), package.begin(), package.end());
+        std::string path = temp.File(name);
+        WriteFile(path, runtime);
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+
+    static Color32 Colour(int32_t item) {
+        static const Color32 kColours[] = {MakeColor32(220, 40, 40), MakeColor32(40, 200, 60),
+                                           MakeColor32(50, 60, 230)};
+        return kColours[item % 3];
+    }
+    static Color32 PreviewColour() { return MakeColor32(250, 160, 20); }
+    static Bytes EncodeBmpPreview();
+
+    Bitmap32 Screenshot() {
+        std::string file = temp.File("shot.png");
+        EXPECT_EQ(RunProgram({"import", "-window", "root", file}), 0);
+        std::unique_ptr<PictureDecoder> picture = LoadPictureFile(file);
+        return picture ? picture->Picture() : Bitmap32();
+    }
+
+    // Takes screenshots until the pixel shows the colour or the time is up.
+    bool WaitForColour(int32_t x, int32_t y, Color32 colour, std::chrono::milliseconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            Bitmap32 shot = Screenshot();
+            if (!shot.Empty() && (shot.Pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u)) {
+                return true;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
+    bool WorkFolderEmpty() {
+        fs::path base = temp.File("run") + "/glimmerbox";
+        if (!fs::exists(base)) {
+            return true;
+        }
+        return fs::is_empty(base);
+    }
+
+    TempFolder temp;
+    std::map<std::string, std::string> env;
+    Child show;
+};
+
+Bytes X11Show::EncodeBmpPreview() {
+    return EncodeBmp(Bitmap32(152, 112, PreviewColour()), BmpDepth::Bits32);
+}
+
+TEST_F(X11Show, FullScreenShowsPicturesAndATransitionAndEndsOnASixPixelMove) {
+    std::string saver = Build("Test.scr", 3, 9);  // crossfades of 1000 ms
+    show = Spawn({saver, "/s"}, env);
+    ASSERT_GT(show.pid, 0);
+    ASSERT_TRUE(WaitForColour(400, 300, Colour(0), 5s)) << "the first picture did not appear";
+    // The crossfade into item 1 starts 2 s after the start: catch a blended frame, then item 1.
+    bool sawBlend = false;
+    auto deadline = std::chrono::steady_clock::now() + 6s;
+    bool sawNext = false;
+    while (std::chrono::steady_clock::now() < deadline && !sawNext) {
+        Bitmap32 shot = Screenshot();
+        if (shot.Empty()) {
+            continue;
+        }
+        Color32 pixel = shot.Pixel(400, 300) | 0xFF000000u;
+        sawNext = pixel == Colour(1);
+        sawBlend = sawBlend || (pixel != Colour(0) && pixel != Colour(1));
+    }
+    EXPECT_TRUE(sawNext) << "the second picture did not appear";
+    EXPECT_TRUE(sawBlend) << "no frame of the crossfade was seen";
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove_relative", "--", "6", "0"}), 0);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
+    EXPECT_TRUE(WorkFolderEmpty());
+}
+
+TEST_F(X11Show, AKeyEndsTheShowAndSmallMovesDoNot) {
+    std::string saver = Build("Keys.scr", 2, 10);
+    show = Spawn({saver, "/s"}, env);
+    ASSERT_TRUE(WaitForColour(400, 300, Colour(0), 5s));
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove_relative", "--", "5", "0"}), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(WaitExit(show.pid, 0ms).has_value()) << "a move of 5 pixels ended the show";
+    ASSERT_EQ(RunProgram({"xdotool", "key", "space"}), 0);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
+    EXPECT_TRUE(WorkFolderEmpty());
+}
+
+TEST_F(X11Show, ThePreviewDrawsIntoItsHostWindowAndEndsWithIt) {
+    std::string saver = Build("Preview.scr", 1, 10);
+    Child host = Spawn({X11_TEST_HOST_PATH, "152", "112"}, env, true);
+    ASSERT_GT(host.pid, 0);
+    char id[64] = {};
+    ASSERT_GT(read(host.stdoutFd, id, sizeof id - 1), 0);
+    show = Spawn({saver, "/p", std::string(id, strcspn(id, "\n"))}, env);
+    EXPECT_TRUE(WaitForColour(70, 50, PreviewColour(), 5s)) << "no preview in the host window";
+    kill(host.pid, SIGTERM);
+    WaitExit(host.pid, 5s);
+    close(host.stdoutFd);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0) << "the preview outlived its host window";
+    EXPECT_TRUE(WorkFolderEmpty());
+}
+
+TEST_F(X11Show, AShowCanRunInsideAnotherProgramsWindow) {
+    std::string saver = Build("Inside.scr", 2, 10);
+    Child host = Spawn({X11_TEST_HOST_PATH, "320", "240"}, env, true);
+    char id[64] = {};
+    ASSERT_GT(read(host.stdoutFd, id, sizeof id - 1), 0);
+    show = Spawn({saver, "--window-id", std::string(id, strcspn(id, "\n"))}, env);
+    EXPECT_TRUE(WaitForColour(160, 120, Colour(0), 5s));
+    // Nothing is grabbed: the pointer moves freely and the show goes on.
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove_relative", "--", "50", "50"}), 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(WaitExit(show.pid, 0ms).has_value());
+    kill(host.pid, SIGTERM);
+    WaitExit(host.pid, 5s);
+    close(host.stdoutFd);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
+}
+
+TEST_F(X11Show, TwoVirtualMonitorsShowItemsInTurn) {
+    std::string saver = Build("Two.scr", 3, 10);
+    env["SAVER_MONITORS"] = "400x600+0+0,400x600+400+0";
+    show = Spawn({saver, "/s"}, env);
+    ASSERT_TRUE(WaitForColour(200, 300, Colour(0), 5s));
+    EXPECT_TRUE(WaitForColour(600, 300, Colour(1), 6s)) << "item 1 did not reach monitor 1";
+    Bitmap32 shot = Screenshot();
+    EXPECT_EQ(shot.Pixel(200, 300) | 0xFF000000u, Colour(0)) << "monitor 0 changed with monitor 1";
+    EXPECT_TRUE(WaitForColour(200, 300, Colour(2), 6s)) << "item 2 did not reach monitor 0";
+    ASSERT_EQ(RunProgram({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
+}
+
+TEST_F(X11Show, RegistersWithXscreensaverOnce) {
+    std::string saver = Build("Registered Saver.scr", 1, 10);
+    std::ofstream(temp.File(".xscreensaver")) << "mode:\t\trandom\nprograms:\t\t\t\t\\\n"
+                                                 "\t\t\t\tqix -root\t\t\t\\n\n\n";
+    ASSERT_EQ(RunProgram({saver, "--install-xscreensaver"}, env), 0);
+    ASSERT_EQ(RunProgram({saver, "--install-xscreensaver"}, env), 0);
+    Bytes file = ReadFile(temp.File(".xscreensaver"));
+    std::string text(file.begin(), file.end());
+    std::string entry = "\"X11 Test\" '" + saver + "' --root";
+    size_t at = text.find(entry);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(entry, at + 1), std::string::npos) << "registered twice";
+    EXPECT_NE(text.find("qix -root\t\t\t\\n\\"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(temp.File(".xscreensaver.bak")));
+}
+
+}  // namespace
+}  // namespace glimmerbox::testing
