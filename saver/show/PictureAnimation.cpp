@@ -22,6 +22,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr uint32_t kWatchdogSlackMs = 100;
 constexpr int32_t kWatchdogOsCodeLimit = 2;
+// Once a still picture is drawn, the tick only keeps the watchdog going; a few ticks a second
+// do that without waking the processor sixty times a second.
+constexpr uint32_t kStillTickMs = 250;
 
 }  // namespace
 
@@ -150,6 +153,9 @@ void Slideshow::AnimationTick(bool final) {
         if (!moving && stillDrawn_ && !final) {
             Watchdog();
             return;
+        }
+        if (!moving && !final) {
+            gifTimer_->SetInterval(kStillTickMs);
         }
         stillDrawn_ = true;
         if (!final) {

@@ -508,5 +508,91 @@ TEST(Show, TransitionsPlayOnTheTargetScreenWithTheChosenSpeed) {
     EXPECT_EQ(transitions[1].b, 3500);
 }
 
+TEST(Show, KeptPicturesPileUpOnTheBackground) {
+    ShowRun run;
+    sspack::PackageSpec spec = SolidPictures(3, 40, 30);
+    spec.header.KeepPictures = true;
+    spec.header.Stretch = 3;  // own size, at random places
+    run.Package(spec);
+    run.Start();
+    run.RunUntil(4100);  // items 0, 1 and 2 have come
+    const Bitmap32& background = run.window->Screens()[0].ScreenBackground;
+    std::set<Color32> kept;
+    for (Color32 p : background.Pixels()) {
+        kept.insert(p | 0xFF000000u);
+    }
+    EXPECT_TRUE(kept.contains(ItemColour(0)));
+    EXPECT_TRUE(kept.contains(ItemColour(1)));
+
+    ShowRun plain;
+    sspack::PackageSpec without = SolidPictures(3, 40, 30);
+    without.header.Stretch = 3;
+    plain.Package(without);
+    plain.Start();
+    plain.RunUntil(4100);
+    for (Color32 p : plain.window->Screens()[0].ScreenBackground.Pixels()) {
+        ASSERT_NE(p | 0xFF000000u, ItemColour(0));
+    }
+}
+
+TEST(Show, TiltTurnsAPictureThatDoesNotFillTheHeightByAtMostFiveDegrees) {
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        ShowRun run;
+        run.random.Seed(seed);
+        sspack::PackageSpec spec = SolidPictures(2, 100, 60);
+        spec.header.MotionTilt = true;
+        spec.header.Stretch = 2;
+        spec.header.Seconds = 3;
+        run.Package(spec);
+        run.Start();
+        run.RunUntil(2990);
+        double angle = run.window->Show()->CurrentAngle();
+        EXPECT_LE(std::abs(angle), 5.0 * 2000 / 3000 + 1e-9) << seed;
+    }
+}
+
+TEST(Show, AMaskCutsThePictureAndABorderFramesIt) {
+    ShowRun run("200x100");
+    sspack::PackageSpec spec = SolidPictures(2, 100, 50);
+    spec.header.Stretch = 2;
+    // A mask whose left half lets the picture through and whose right half hides it.
+    Bitmap32 mask(2, 1);
+    mask.SetPixel(0, 0, kWhite32);
+    mask.SetPixel(1, 0, kBlack32);
+    spec.masks.push_back({1, {PicturePng(mask), sspack::Storage::Compressed}});
+    spec.items[0].record.MaskIndex = 0;
+    spec.items[1].record.PictureEffects = 8;
+    spec.header.BackColor1 = 0;
+    spec.header.BackColor2 = 0;
+    run.Package(spec);
+    run.Start();
+    run.RunUntil(100);
+    EXPECT_EQ(run.ScreenPixel(0, 60, 50), ItemColour(0));  // left part of the picture
+    EXPECT_EQ(run.ScreenPixel(0, 140, 50), kBlack32);      // masked away
+    run.RunUntil(2100);
+    EXPECT_EQ(run.ScreenPixel(0, 100, 50), ItemColour(1));
+    EXPECT_EQ(run.ScreenPixel(0, 49, 50), kWhite32);  // the border, one pixel left of the picture
+    EXPECT_EQ(run.ScreenPixel(0, 30, 50), kWhite32);  // and twenty
+    EXPECT_EQ(run.ScreenPixel(0, 29, 50), kBlack32);
+}
+
+TEST(Show, TheLogoIsOnEveryPicture) {
+    ShowRun run;
+    sspack::PackageSpec spec = SolidPictures(2);
+    spec.logo = PicturePng(Bitmap32(20, 10, MakeColor32(255, 255, 255)));
+    spec.header.LogoExt = ".png";
+    spec.header.LogoPosition = 0;
+    spec.header.LogoOffsetX = 4;
+    spec.header.LogoOffsetY = 6;
+    run.Package(spec);
+    run.Start();
+    run.RunUntil(100);
+    EXPECT_EQ(run.ScreenPixel(0, 10, 10), kWhite32);
+    EXPECT_EQ(run.ScreenPixel(0, 30, 30), ItemColour(0));
+    run.RunUntil(2100);
+    EXPECT_EQ(run.ScreenPixel(0, 10, 10), kWhite32);
+    EXPECT_EQ(run.ScreenPixel(0, 30, 30), ItemColour(1));
+}
+
 }  // namespace
 }  // namespace glimmerbox::testing
