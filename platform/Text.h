@@ -70,8 +70,8 @@ class TextRenderer {
     virtual ~TextRenderer() = default;
 
     virtual FontMetrics Metrics(const FontDesc& font) = 0;
-    // One line, taken as it is (line breaks are not looked at): its advance width and the
-    // font's line height.
+    // One line, taken as it is (line breaks are not looked at; control characters take no
+    // room): its advance width and the font's line height.
     virtual Size MeasureLine(const FontDesc& font, std::string_view text,
                              PrefixMode prefix = PrefixMode::Plain) = 0;
     // The system's multi-line measuring: lines split at CR LF, CR or LF; the widest line's

@@ -5,58 +5,6 @@
 
 namespace glimmerbox {
 
-class HeadlessTimer : public WindowTimer {
-  public:
-    HeadlessTimer(HeadlessEventLoop& loop, std::string name, uint32_t interval,
-                  std::function<void()> onTick)
-        : loop_(loop),
-          name_(std::move(name)),
-          interval_(interval),
-          onTick_(std::move(onTick)),
-          order_(loop.timerOrder_++) {
-        loop_.timers_.push_back(this);
-    }
-    ~HeadlessTimer() override { std::erase(loop_.timers_, this); }
-
-    void SetInterval(uint32_t ms) override {
-        interval_ = ms;
-        if (enabled_) {
-            Schedule();
-        }
-    }
-    uint32_t Interval() const override { return interval_; }
-    void SetEnabled(bool enabled) override {
-        if (enabled && !enabled_) {
-            enabled_ = true;
-            Schedule();
-        }
-        enabled_ = enabled;
-    }
-    bool Enabled() const override { return enabled_; }
-
-    // An interval of 0 never fires, as with the classic timer component.
-    bool Due(uint64_t now) const { return enabled_ && interval_ > 0 && due_ <= now; }
-    std::optional<uint64_t> NextDue() const {
-        return enabled_ && interval_ > 0 ? std::optional<uint64_t>(due_) : std::nullopt;
-    }
-    uint64_t Order() const { return order_; }
-    void Fire() {
-        Schedule();
-        onTick_();
-    }
-
-  private:
-    void Schedule() { due_ = loop_.clock_.ElapsedMs() + std::max(interval_, kTimerResolutionMs); }
-
-    HeadlessEventLoop& loop_;
-    std::string name_;
-    uint32_t interval_;
-    std::function<void()> onTick_;
-    uint64_t order_;
-    bool enabled_ = false;
-    uint64_t due_ = 0;
-};
-
 HeadlessEventLoop::HeadlessEventLoop(VirtualClock& clock)
     : clock_(clock), mainThread_(std::this_thread::get_id()) {
     clock_.SetMainThread(mainThread_);
@@ -69,7 +17,9 @@ HeadlessEventLoop::~HeadlessEventLoop() {
 std::unique_ptr<WindowTimer> HeadlessEventLoop::CreateTimer(std::string_view name,
                                                             uint32_t intervalMs,
                                                             std::function<void()> onTick) {
-    return std::make_unique<HeadlessTimer>(*this, std::string(name), intervalMs, std::move(onTick));
+    (void)name;
+    return std::make_unique<IntervalTimer>(
+        timers_, [this] { return clock_.ElapsedMs(); }, intervalMs, std::move(onTick));
 }
 
 void HeadlessEventLoop::Synchronize(const std::function<void()>& call) {
@@ -158,26 +108,13 @@ void HeadlessEventLoop::ProcessPending() {
 }
 
 std::optional<uint64_t> HeadlessEventLoop::NextTimerDue() const {
-    std::optional<uint64_t> next;
-    for (const HeadlessTimer* timer : timers_) {
-        std::optional<uint64_t> due = timer->NextDue();
-        if (due && (!next || *due < *next)) {
-            next = due;
-        }
-    }
-    return next;
+    uint64_t due = 0;
+    return IntervalTimer::NextDue(timers_, due) ? std::optional<uint64_t>(due) : std::nullopt;
 }
 
 void HeadlessEventLoop::FireDueTimers(uint64_t now) {
     while (!quit_) {
-        HeadlessTimer* first = nullptr;
-        for (HeadlessTimer* timer : timers_) {
-            if (timer->Due(now) &&
-                (first == nullptr || *timer->NextDue() < *first->NextDue() ||
-                 (*timer->NextDue() == *first->NextDue() && timer->Order() < first->Order()))) {
-                first = timer;
-            }
-        }
+        IntervalTimer* first = IntervalTimer::FirstDue(timers_, now);
         if (first == nullptr) {
             return;
         }

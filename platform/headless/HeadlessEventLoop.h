@@ -16,10 +16,9 @@
 
 #include "platform/EventLoop.h"
 #include "platform/headless/VirtualClock.h"
+#include "platform/shared/IntervalTimer.h"
 
 namespace glimmerbox {
-
-class HeadlessTimer;
 
 class HeadlessEventLoop : public EventLoop {
   public:
@@ -54,7 +53,6 @@ class HeadlessEventLoop : public EventLoop {
     VirtualClock& Clock() { return clock_; }
 
   private:
-    friend class HeadlessTimer;
     struct Call {
         std::function<void()> call;
         std::optional<std::thread::id> waitingWorker;  // released when the call has run
@@ -70,8 +68,7 @@ class HeadlessEventLoop : public EventLoop {
     std::thread::id mainThread_;
     mutable std::mutex callsMutex_;
     std::deque<Call> calls_;
-    std::vector<HeadlessTimer*> timers_;
-    uint64_t timerOrder_ = 0;
+    std::vector<IntervalTimer*> timers_;
     struct PendingInput {
         InputEvent event;
         std::function<void()> before;

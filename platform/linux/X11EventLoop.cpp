@@ -10,55 +10,23 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "platform/linux/X11Keys.h"
 
 namespace glimmerbox {
 
-class X11Timer : public WindowTimer {
-  public:
-    X11Timer(X11EventLoop& loop, uint32_t interval, std::function<void()> onTick)
-        : loop_(loop), interval_(interval), onTick_(std::move(onTick)) {
-        loop_.timers_.push_back(this);
-    }
-    ~X11Timer() override { std::erase(loop_.timers_, this); }
+namespace {
 
-    void SetInterval(uint32_t ms) override {
-        interval_ = ms;
-        if (enabled_) {
-            Schedule();
-        }
-    }
-    uint32_t Interval() const override { return interval_; }
-    void SetEnabled(bool enabled) override {
-        if (enabled && !enabled_) {
-            enabled_ = true;
-            Schedule();
-        }
-        enabled_ = enabled;
-    }
-    bool Enabled() const override { return enabled_; }
+// Milliseconds of the monotonic clock, the timers' time.
+uint64_t MonotonicMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
-    bool Armed() const { return enabled_ && interval_ > 0; }
-    X11EventLoop::TimePoint Due() const { return due_; }
-    void Fire() {
-        Schedule();
-        onTick_();
-    }
-
-  private:
-    void Schedule() {
-        due_ = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(std::max(interval_, kTimerResolutionMs));
-    }
-
-    X11EventLoop& loop_;
-    uint32_t interval_;
-    std::function<void()> onTick_;
-    bool enabled_ = false;
-    X11EventLoop::TimePoint due_{};
-};
+}  // namespace
 
 X11EventLoop::X11EventLoop(X11Connection& connection) : connection_(connection) {
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -83,7 +51,7 @@ X11EventLoop::~X11EventLoop() {
 
 std::unique_ptr<WindowTimer> X11EventLoop::CreateTimer(std::string_view, uint32_t intervalMs,
                                                        std::function<void()> onTick) {
-    return std::make_unique<X11Timer>(*this, intervalMs, std::move(onTick));
+    return std::make_unique<IntervalTimer>(timers_, MonotonicMs, intervalMs, std::move(onTick));
 }
 
 void X11EventLoop::Wake() {
@@ -199,42 +167,25 @@ void X11EventLoop::HandleXEvents() {
 }
 
 void X11EventLoop::FireDueTimers() {
-    const TimePoint now = std::chrono::steady_clock::now();
-    // Timers due now, in the order of their due times; a callback may change any timer.
-    std::vector<X11Timer*> due;
-    for (X11Timer* timer : timers_) {
-        if (timer->Armed() && timer->Due() <= now) {
-            due.push_back(timer);
-        }
-    }
-    std::sort(due.begin(), due.end(),
-              [](const X11Timer* a, const X11Timer* b) { return a->Due() < b->Due(); });
-    for (X11Timer* timer : due) {
-        if (quit_) {
+    // Only what is due now: a timer that comes due while these run waits for the next round.
+    const uint64_t now = MonotonicMs();
+    while (!quit_) {
+        IntervalTimer* first = IntervalTimer::FirstDue(timers_, now);
+        if (first == nullptr) {
             return;
         }
-        // A callback may have deleted or stopped a later timer.
-        if (std::find(timers_.begin(), timers_.end(), timer) != timers_.end() && timer->Armed() &&
-            timer->Due() <= now) {
-            timer->Fire();
-            RunCalls();
-        }
+        first->Fire();
+        RunCalls();
     }
 }
 
 int X11EventLoop::MillisecondsToNextTimer() const {
-    std::optional<TimePoint> next;
-    for (const X11Timer* timer : timers_) {
-        if (timer->Armed() && (!next || timer->Due() < *next)) {
-            next = timer->Due();
-        }
-    }
-    if (!next) {
+    uint64_t due = 0;
+    if (!IntervalTimer::NextDue(timers_, due)) {
         return -1;
     }
-    auto wait =
-        std::chrono::ceil<std::chrono::milliseconds>(*next - std::chrono::steady_clock::now());
-    return static_cast<int>(std::max<int64_t>(0, wait.count()));
+    uint64_t now = MonotonicMs();
+    return due <= now ? 0 : static_cast<int>(std::min<uint64_t>(due - now, 1u << 30));
 }
 
 void X11EventLoop::WaitForActivity(int timeoutMs) {

@@ -3,7 +3,6 @@
 // and posted work, all waited for in one poll() with no busy waiting. Input events pass the
 // program's hook first. SIGTERM and SIGINT end the loop as a quit would.
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -15,10 +14,9 @@
 
 #include "platform/EventLoop.h"
 #include "platform/linux/X11Connection.h"
+#include "platform/shared/IntervalTimer.h"
 
 namespace glimmerbox {
-
-class X11Timer;
 
 class X11EventLoop : public EventLoop {
   public:
@@ -42,8 +40,6 @@ class X11EventLoop : public EventLoop {
     void AddIdleHandler(std::function<void()> handler) { idle_.push_back(std::move(handler)); }
 
   private:
-    friend class X11Timer;
-    using TimePoint = std::chrono::steady_clock::time_point;
     struct Call {
         std::function<void()> call;
         std::shared_ptr<std::promise<void>> done;
@@ -61,7 +57,7 @@ class X11EventLoop : public EventLoop {
     int signalFd_ = -1;
     std::mutex mutex_;
     std::deque<Call> calls_;
-    std::vector<X11Timer*> timers_;
+    std::vector<IntervalTimer*> timers_;
     InputHook hook_;
     std::function<void()> onSignal_;
     std::vector<std::function<void()>> idle_;
