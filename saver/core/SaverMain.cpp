@@ -23,6 +23,8 @@
 #include "saver/core/TSSWindow.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/ShowObserver.h"
+#include "saver/trans/tools/EffectGallery.h"
+#include "saver/trans/tools/TransitionRenderer.h"
 
 namespace {
 
@@ -37,7 +39,15 @@ constexpr const char* kUsage =
     "A copy whose name ends in .exe runs a presentation.\n"
     "  --install-xscreensaver  add this screensaver to ~/.xscreensaver's programs\n"
     "  --windowed WxH    run in a normal window of that size (for trying a show)\n"
-    "  --stats           print frames presented per second and missed frames at the end\n\n";
+    "  --stats           print frames presented per second and missed frames at the end\n\n"
+    "Transition tools (on virtual time, no display needed):\n"
+    "  --render-transition EFFECT --old A.png --new B.png --duration D --at T -o OUT.png\n"
+    "                    write the frame of EFFECT (0 to 120, or its name) from A to B shown\n"
+    "                    at T ms of a D ms transition (T = 0: the first frame; T at or after\n"
+    "                    the end: the final one); D defaults to 4000\n"
+    "  --effect-gallery DIR [--size WxH]\n"
+    "                    write every effect's frames at 0, 25, 50, 75 and 100 % of 4000 ms as\n"
+    "                    PNG strips and an index.html into DIR (frames 160x120 by default)\n\n";
 
 constexpr uint32_t kHostWatchMs = 250;
 
@@ -73,6 +83,13 @@ int main(int argc, char** argv) {
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
         std::cout << kUsage << kHeadlessUsage;
         return 0;
+    }
+
+    if (std::find(arguments.begin(), arguments.end(), "--render-transition") != arguments.end()) {
+        return RunRenderTransitionCommand(arguments, std::cout, std::cerr);
+    }
+    if (std::find(arguments.begin(), arguments.end(), "--effect-gallery") != arguments.end()) {
+        return RunEffectGalleryCommand(arguments, std::cout, std::cerr);
     }
 
     LinuxShell shell;

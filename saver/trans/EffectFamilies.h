@@ -20,6 +20,20 @@ struct EffectFamily {
 const EffectFamily* FindEffectFamily(int32_t effectId);
 
 // Family routines.
-void RunFades(TTransThread& thread, int32_t member);  // 115 crossfade, 116 fade to black
+void RunSlides(TTransThread& thread, int32_t member);        // 1-22 moving windows
+void RunUnfolds(TTransThread& thread, int32_t member);       // 23-42 sweeping rectangles
+void RunSteppedLines(TTransThread& thread, int32_t member);  // 43-46
+void RunLineSweeps(TTransThread& thread, int32_t member);    // 47-56
+void RunCrossLines(TTransThread& thread, int32_t member);    // 57-60
+void RunSweeps(TTransThread& thread, int32_t member);        // 61-64 sweeps and downloads
+void RunLineDrops(TTransThread& thread, int32_t member);     // 65-68
+void RunBoxes(TTransThread& thread, int32_t member);         // 69 box out, 70 box in
+void RunEllipses(TTransThread& thread, int32_t member);      // 71-76
+void RunTriangles(TTransThread& thread, int32_t member);     // 77-95 triangle masks
+void RunRandomShapes(TTransThread& thread, int32_t member);  // 96-100
+void RunSpirals(TTransThread& thread, int32_t member);       // 101-102
+void RunZooms(TTransThread& thread, int32_t member);         // 103-114
+void RunFades(TTransThread& thread, int32_t member);         // 115 crossfade, 116 fade to black
+void RunFadeUnfolds(TTransThread& thread, int32_t member);   // 117-120
 
 }  // namespace glimmerbox
