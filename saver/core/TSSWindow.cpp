@@ -138,11 +138,28 @@ StartOutcome TSSWindow::CreatePreview() {
     if (!screen.window) {
         return StartOutcome::End;  // the host window is gone already
     }
-    screen.BufferMain = Bitmap32(screen.window->Width(), screen.window->Height(), kBlack32);
-    screen.window->SetPaintHandler([&screen] { screen.window->Present(screen.BufferMain, 0, 0); });
     LoadPreviewImage();
+    // The preview follows its host window's size: each paint of a new size stretches the
+    // picture again.
+    screen.window->SetPaintHandler([this, &screen] {
+        if (screen.BufferMain.Width() != screen.window->Width() ||
+            screen.BufferMain.Height() != screen.window->Height()) {
+            DrawPreview();
+        }
+        screen.window->Present(screen.BufferMain, 0, 0);
+    });
+    DrawPreview();
     screen.window->Show();
     return StartOutcome::Run;
+}
+
+void TSSWindow::DrawPreview() {
+    ShowScreen& screen = screens_[0];
+    screen.BufferMain = Bitmap32(screen.window->Width(), screen.window->Height(), kBlack32);
+    if (!previewPicture_.Empty()) {
+        screen.BufferMain.Draw(screen.BufferMain.BoundsRect(), previewPicture_.BoundsRect(),
+                               previewPicture_, StretchFilter::Linear);
+    }
 }
 
 void TSSWindow::LoadPreviewImage() {
@@ -154,11 +171,8 @@ void TSSWindow::LoadPreviewImage() {
     std::string file = *work + "SSIMG.BMP";
     if (ExtractToFile(platform_.shell->ProgramPath(), file, *entry) != ExtractResult::Failed) {
         if (std::unique_ptr<PictureDecoder> picture = LoadPictureFile(file)) {
-            Bitmap32& buffer = screens_[0].BufferMain;
-            Bitmap32 opaque;
-            opaque.Assign(picture->Picture());
-            opaque.ResetAlpha();
-            buffer.Draw(buffer.BoundsRect(), opaque.BoundsRect(), opaque, StretchFilter::Linear);
+            previewPicture_.Assign(picture->Picture());
+            previewPicture_.ResetAlpha();
         }
     }
     std::error_code ignored;

@@ -61,6 +61,7 @@ class TSSWindow {
     StartOutcome CreateShow();
     StartOutcome CreatePreview();
     void LoadPreviewImage();
+    void DrawPreview();
     void CreateFurtherScreens();
     void PresPanelHideTimerTimer();
     void HandlePresentationMove(ScreenPoint pointer);
@@ -75,6 +76,7 @@ class TSSWindow {
     std::unique_ptr<TransitionEngine> engine_;
     std::unique_ptr<Slideshow> slideshow_;
     std::unique_ptr<WindowTimer> presPanelHideTimer_;
+    Bitmap32 previewPicture_;
     std::string exitUrl_;
     std::string deferredExitAddress_;
     ScreenPoint startPoint_;
