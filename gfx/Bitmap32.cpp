@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gfx/LinearFilter.h"
+#include "gfx/PixelKernels.h"
 
 namespace glimmerbox {
 
@@ -82,9 +83,9 @@ Color32 BlendPixel(Color32 source, Color32 target, uint8_t masterAlpha) {
     return alpha << 24 | r << 16 | g << 8 | b;
 }
 
-Bitmap32::Bitmap32(int32_t width, int32_t height, Color32 fill) {
-    SetSize(width, height);
-    Fill(fill);
+Bitmap32::Bitmap32(int32_t width, int32_t height, Color32 fill)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+    pixels_.assign(size_t(width_) * size_t(height_), fill);
 }
 
 void Bitmap32::SetSize(int32_t width, int32_t height) {
@@ -131,6 +132,12 @@ void Bitmap32::Assign(const Bitmap32& other) {
 }
 
 void Bitmap32::CopyRect(int32_t x, int32_t y, const Bitmap32& source, const Rect& srcRect) {
+    if (&source == this) {
+        Bitmap32 copy;
+        copy.Assign(source);
+        CopyRect(x, y, copy, srcRect);
+        return;
+    }
     Rect src = Intersect(srcRect, source.BoundsRect());
     // Keep the source's offset inside srcRect when it was clipped on the left or top.
     Rect dst = Rect{x + (src.left - srcRect.left), y + (src.top - srcRect.top), 0, 0};
@@ -150,6 +157,15 @@ void Bitmap32::Draw(int32_t x, int32_t y, const Bitmap32& source) {
 
 void Bitmap32::Draw(const Rect& dstRect, const Rect& srcRect, const Bitmap32& source,
                     StretchFilter filter) {
+    if (&source == this) {
+        // Reading while writing the same pixels would smear them; draw from a copy.
+        Bitmap32 copy;
+        copy.Assign(source);
+        copy.SetDrawMode(drawMode_);
+        copy.SetMasterAlpha(masterAlpha_);
+        Draw(dstRect, srcRect, copy, filter);
+        return;
+    }
     if (dstRect.Width() != srcRect.Width() || dstRect.Height() != srcRect.Height()) {
         if (filter == StretchFilter::Linear) {
             StretchLinear(*this, dstRect, source, srcRect);
@@ -165,12 +181,24 @@ void Bitmap32::Draw(const Rect& dstRect, const Rect& srcRect, const Bitmap32& so
     if (blend && master == 0) {
         return;
     }
+    int32_t width = map.clipped.Width();
+    // Consecutive source columns (always so when nothing is stretched across) need no gather.
+    bool contiguous = map.columns.back() - map.columns.front() == width - 1;
+    std::vector<Color32> gathered(contiguous ? 0 : size_t(width));
     for (size_t j = 0; j < map.rows.size(); ++j) {
         const Color32* from = source.Row(map.rows[j]);
         Color32* to = Row(map.clipped.top + int32_t(j)) + map.clipped.left;
-        for (size_t i = 0; i < map.columns.size(); ++i) {
-            Color32 s = from[map.columns[i]];
-            to[i] = blend ? BlendPixel(s, to[i], master) : s;
+        const Color32* row = from + map.columns.front();
+        if (!contiguous) {
+            for (int32_t i = 0; i < width; ++i) {
+                gathered[size_t(i)] = from[map.columns[size_t(i)]];
+            }
+            row = gathered.data();
+        }
+        if (blend) {
+            BlendRow(to, to, row, size_t(width), master);
+        } else {
+            std::copy(row, row + width, to);
         }
     }
 }

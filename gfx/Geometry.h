@@ -40,6 +40,12 @@ inline Rect Intersect(const Rect& a, const Rect& b) {
     return r;
 }
 
+struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool operator==(const Size&) const = default;
+};
+
 struct RectF {
     double left = 0;
     double top = 0;

@@ -1,0 +1,83 @@
+#include "gfx/PixelKernels.h"
+
+#include <algorithm>
+
+#include "gfx/simd/SimdKernels.h"
+
+namespace glimmerbox {
+
+namespace {
+
+SimdLevel DetectSimdLevel() {
+#if defined(GLIMMERBOX_X86_SIMD)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512f")) {
+        return SimdLevel::Avx512;
+    }
+    if (__builtin_cpu_supports("avx2")) {
+        return SimdLevel::Avx2;
+    }
+    return SimdLevel::Sse2;
+#else
+    return SimdLevel::Scalar;
+#endif
+}
+
+void BlendRowScalar(Color32* out, const Color32* back, const Color32* front, size_t count,
+                    uint8_t masterAlpha) {
+    for (size_t i = 0; i < count; ++i) {
+        out[i] = BlendPixel(front[i], back[i], masterAlpha);
+    }
+}
+
+}  // namespace
+
+SimdLevel BestSimdLevel() {
+    static const SimdLevel level = DetectSimdLevel();
+    return level;
+}
+
+void BlendRowAt(SimdLevel level, Color32* out, const Color32* back, const Color32* front,
+                size_t count, uint8_t masterAlpha) {
+    size_t done = 0;
+#if defined(GLIMMERBOX_X86_SIMD)
+    if (level == SimdLevel::Avx512) {
+        done = simd::BlendRowAvx512(out, back, front, count, masterAlpha);
+    }
+    if (level >= SimdLevel::Avx2) {
+        done +=
+            simd::BlendRowAvx2(out + done, back + done, front + done, count - done, masterAlpha);
+    }
+    if (level >= SimdLevel::Sse2) {
+        done +=
+            simd::BlendRowSse2(out + done, back + done, front + done, count - done, masterAlpha);
+    }
+#else
+    (void)level;
+#endif
+    BlendRowScalar(out + done, back + done, front + done, count - done, masterAlpha);
+}
+
+void BlendRow(Color32* out, const Color32* back, const Color32* front, size_t count,
+              uint8_t masterAlpha) {
+    if (masterAlpha == 0) {
+        if (out != back) {
+            std::copy(back, back + count, out);
+        }
+        return;
+    }
+    BlendRowAt(BestSimdLevel(), out, back, front, count, masterAlpha);
+}
+
+void BlendFrames(Bitmap32& out, const Bitmap32& back, const Bitmap32& front, uint8_t masterAlpha) {
+    if (back.Width() != front.Width() || back.Height() != front.Height()) {
+        return;
+    }
+    if (&out != &back && (out.Width() != back.Width() || out.Height() != back.Height())) {
+        out.SetSize(back.Width(), back.Height());
+    }
+    BlendRow(out.Pixels().data(), back.Pixels().data(), front.Pixels().data(), back.Pixels().size(),
+             masterAlpha);
+}
+
+}  // namespace glimmerbox
