@@ -9,6 +9,7 @@
 #include "saver/trans/FadeSteps.h"
 #include "saver/trans/TransitionEngine.h"
 #include "tests/core/ShowHarness.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/TestPictures.h"
 
 namespace glimmerbox::testing {
@@ -592,6 +593,45 @@ TEST(Show, TheLogoIsOnEveryPicture) {
     run.RunUntil(2100);
     EXPECT_EQ(run.ScreenPixel(0, 10, 10), kWhite32);
     EXPECT_EQ(run.ScreenPixel(0, 30, 30), ItemColour(1));
+}
+
+// A whole composed screen: the gradient, the picture placed by its size mode with the white
+// border, the logo and a smoothed caption with its shadow.
+TEST(Show, AComposedScreenMatchesItsGolden) {
+    ShowRun run("320x200");
+    sspack::PackageSpec spec = SolidPictures(2);
+    Bitmap32 picture(96, 64);
+    for (int32_t y = 0; y < 64; ++y) {
+        for (int32_t x = 0; x < 96; ++x) {
+            picture.SetPixel(x, y, MakeColor32(uint8_t(x * 2), uint8_t(y * 4), 160));
+        }
+    }
+    spec.items[0].data.bytes = PicturePng(picture);
+    ShowItem& item = spec.items[0].record;
+    item.SizeMode = 2;
+    item.PictureEffects = 8;
+    item.Caption = "Golden hour";
+    item.FontStyle = 2;
+    item.FontSize = 14;
+    item.LabelPosition = 5;
+    item.LabelY = 8;
+    item.LabelAntialiased = 1;
+    item.LabelShadow = 1;
+    item.LabelTransparent = 1;
+    item.FontColor = 0x40E0FF;
+    spec.header.GradientStyle = 3;
+    spec.header.BackColor1 = 0x402000;
+    spec.header.BackColor2 = 0xC08040;
+    spec.logo = PicturePng(Bitmap32(24, 12, MakeColor32(255, 255, 255, 180)));
+    spec.header.LogoExt = ".png";
+    spec.header.LogoPosition = 1;
+    spec.header.LogoOffsetX = 6;
+    spec.header.LogoOffsetY = 6;
+    run.Package(spec);
+    run.Start();
+    run.RunUntil(200);
+    EXPECT_TRUE(
+        MatchesGolden(run.display.Windows()[0]->Surface(), "show/composed-screen", {8, 0.004}));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "gfx/codecs/GifDecoder.h"
 #include "gfx/codecs/JpegDecoder.h"
 #include "gfx/codecs/PictureDecoder.h"
-#include "tests/gfx/GoldenImage.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
@@ -134,7 +134,7 @@ TEST(JpegDecoder, DecodesAProgressiveFileWithItsChannelsInPlace) {
     EXPECT_NEAR(RedOf(right), 0x20, 8);
     EXPECT_NEAR(BlueOf(right), 0xC0, 8);
     EXPECT_EQ(AlphaOf(left), 255);
-    EXPECT_TRUE(testing::MatchesGolden(jpeg.Picture(), "progressive-jpeg", {3, 0.0}));
+    EXPECT_TRUE(testing::MatchesGolden(jpeg.Picture(), "gfx/progressive-jpeg", {3, 0.0}));
 }
 
 TEST(JpegDecoder, ScaledDecodingPicksTheSmallestScaleStillLargeEnough) {
@@ -473,7 +473,7 @@ TEST(PictureDecoders, FixturesLookAsTheGoldenPicture) {
     Bitmap32 frame;
     transparent.ComposeFrame(0, frame, UncoveredPixels::Transparent);
     place(frame);
-    EXPECT_TRUE(testing::MatchesGolden(sheet, "decoded-fixtures", {3, 0.0}));
+    EXPECT_TRUE(testing::MatchesGolden(sheet, "gfx/decoded-fixtures", {3, 0.0}));
 }
 
 }  // namespace

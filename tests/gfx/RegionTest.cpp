@@ -9,7 +9,7 @@
 
 #include "gfx/regions/Region.h"
 #include "gfx/regions/RegionDrawing.h"
-#include "tests/gfx/GoldenImage.h"
+#include "tests/support/GoldenImage.h"
 
 namespace glimmerbox {
 namespace {
@@ -234,7 +234,7 @@ TEST(RegionDrawing, ShapesLookAsTheGoldenPicture) {
     FillPolygon(picture, triangle, 0xFFFFE040u);
     FillEllipse(picture, {40, 26, 41, 27}, 0xFFFFFFFFu);
     FrameRect(picture, {0, 0, 64, 48}, 0xFFFFFFFFu);
-    EXPECT_TRUE(testing::MatchesGolden(picture, "regions", {0, 0.0}));
+    EXPECT_TRUE(testing::MatchesGolden(picture, "gfx/regions", {0, 0.0}));
 }
 
 }  // namespace

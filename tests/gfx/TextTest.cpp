@@ -6,7 +6,7 @@
 #include "gfx/text/FontFaces.h"
 #include "gfx/text/FreeTypeTextRenderer.h"
 #include "gfx/text/TextLines.h"
-#include "tests/gfx/GoldenImage.h"
+#include "tests/support/GoldenImage.h"
 
 namespace glimmerbox {
 namespace {
@@ -328,7 +328,7 @@ TEST(TextDraw, LooksAsTheGoldenPictures) {
         text.DrawText(picture, Font("Verdana", 9, 0, quality), {4, y, 316, 148}, "Right\nAligned",
                       format);
         EXPECT_TRUE(testing::MatchesGolden(
-            picture, quality == FontQuality::Antialiased ? "text-quality4" : "text-quality3",
+            picture, quality == FontQuality::Antialiased ? "gfx/text-quality4" : "gfx/text-quality3",
             {24, 0.003}));
     }
 }

@@ -1,5 +1,7 @@
 #include "tests/trans/EffectTestSupport.h"
 
+#include "tests/support/GoldenImage.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,17 +24,6 @@ Bitmap32 CoordinatePicture(int32_t width, int32_t height, uint8_t blue) {
         }
     }
     return picture;
-}
-
-std::filesystem::path GoldenFolder() {
-    // This file lives in tests/trans/; the golden frames in tests/golden/trans/.
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "golden" / "trans";
-}
-
-std::filesystem::path OutputFolder() {
-    std::filesystem::path folder = std::filesystem::current_path() / "trans-output";
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 }  // namespace
@@ -125,46 +116,8 @@ int64_t CountMatching(const Bitmap32& frame, const Bitmap32& picture, const Rect
 }
 
 ::testing::AssertionResult MatchesTransGolden(const Bitmap32& actual, const std::string& name) {
-    std::string goldenPath = (GoldenFolder() / (name + ".png")).string();
-    const char* update = std::getenv("GLIMMERBOX_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        if (!WritePngFile(actual, goldenPath)) {
-            return ::testing::AssertionFailure() << "cannot write " << goldenPath;
-        }
-        return ::testing::AssertionSuccess();
-    }
-    std::string actualPath = (OutputFolder() / (name + ".actual.png")).string();
-    std::unique_ptr<PictureDecoder> golden = LoadPictureFile(goldenPath);
-    if (!golden) {
-        WritePngFile(actual, actualPath);
-        return ::testing::AssertionFailure()
-               << "no golden frame " << goldenPath << "; the rendering is in " << actualPath;
-    }
-    const Bitmap32& expected = golden->Picture();
-    if (expected.Width() != actual.Width() || expected.Height() != actual.Height()) {
-        WritePngFile(actual, actualPath);
-        return ::testing::AssertionFailure()
-               << name << ": size " << actual.Width() << "x" << actual.Height() << ", golden "
-               << expected.Width() << "x" << expected.Height() << "; see " << actualPath;
-    }
-    Bitmap32 diff(actual.Width(), actual.Height(), kBlack32);
-    int64_t off = 0;
-    for (int32_t y = 0; y < actual.Height(); ++y) {
-        for (int32_t x = 0; x < actual.Width(); ++x) {
-            if (actual.Pixel(x, y) != expected.Pixel(x, y)) {
-                ++off;
-                diff.SetPixel(x, y, MakeColor32(255, 64, 0));
-            }
-        }
-    }
-    if (off > 0) {
-        std::string diffPath = (OutputFolder() / (name + ".diff.png")).string();
-        WritePngFile(actual, actualPath);
-        WritePngFile(diff, diffPath);
-        return ::testing::AssertionFailure() << name << ": " << off << " pixels differ; see "
-                                             << actualPath << " and " << diffPath;
-    }
-    return ::testing::AssertionSuccess();
+    // Effects move whole pixels: their frames match exactly.
+    return MatchesGolden(actual, "trans/" + name, GoldenTolerance{});
 }
 
 }  // namespace glimmerbox::testing

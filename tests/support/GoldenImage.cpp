@@ -1,4 +1,4 @@
-#include "tests/gfx/GoldenImage.h"
+#include "tests/support/GoldenImage.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,25 +22,27 @@ int32_t ChannelDifference(Color32 a, Color32 b) {
 }  // namespace
 
 std::string PictureFixture(const std::string& name) {
-    return std::string(GFX_TEST_DATA_DIR) + "/" + name;
+    return std::string(GLIMMERBOX_TEST_DATA_DIR) + "/" + name;
 }
 
 std::string OutputFolder() {
-    std::filesystem::create_directories(GFX_TEST_OUTPUT_DIR);
-    return GFX_TEST_OUTPUT_DIR;
+    std::filesystem::create_directories(GLIMMERBOX_TEST_OUTPUT_DIR);
+    return GLIMMERBOX_TEST_OUTPUT_DIR;
 }
 
 ::testing::AssertionResult MatchesGolden(const Bitmap32& actual, const std::string& name,
                                          GoldenTolerance tolerance) {
-    std::string goldenPath = std::string(GFX_GOLDEN_DIR) + "/" + name + ".png";
+    std::string goldenPath = std::string(GLIMMERBOX_GOLDEN_ROOT) + "/" + name + ".png";
     const char* update = std::getenv("GLIMMERBOX_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
+        std::filesystem::create_directories(std::filesystem::path(goldenPath).parent_path());
         if (!WritePngFile(actual, goldenPath)) {
             return ::testing::AssertionFailure() << "cannot write " << goldenPath;
         }
         return ::testing::AssertionSuccess();
     }
     std::string actualPath = OutputFolder() + "/" + name + ".actual.png";
+    std::filesystem::create_directories(std::filesystem::path(actualPath).parent_path());
     std::unique_ptr<PictureDecoder> golden = LoadPictureFile(goldenPath);
     if (!golden) {
         WritePngFile(actual, actualPath);

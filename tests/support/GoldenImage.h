@@ -1,8 +1,9 @@
 #pragma once
-// Golden pictures: small PNGs under tests/golden/gfx/ that a rendering must match within a
-// stated tolerance. On a mismatch the actual picture and a difference picture are written into
-// the build's gfx-output folder. GLIMMERBOX_UPDATE_GOLDEN=1 writes the actual picture as the new
-// golden one (look at it before committing it).
+// Golden pictures: small PNGs under tests/golden/ (a folder per area: "gfx/text-aa" is
+// tests/golden/gfx/text-aa.png) that a rendering must match within a stated tolerance. On a
+// mismatch the actual picture and a difference picture are written into the build's
+// golden-output folder. GLIMMERBOX_UPDATE_GOLDEN=1 writes the actual picture as the new golden
+// one (look at it before committing it).
 
 #include <gtest/gtest.h>
 
