@@ -7,7 +7,7 @@
 #include "saver/package/SaverPackage.h"
 #include "tests/support/HandPackage.h"
 #include "tests/support/TempFolder.h"
-#include "tools/sspack/Inspector.h"
+#include "tools/sspack/PackageJson.h"
 #include "tools/sspack/Manifest.h"
 
 namespace glimmerbox::sspack {

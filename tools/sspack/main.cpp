@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/sspack/Inspector.h"
+#include "tools/sspack/PackageJson.h"
 #include "tools/sspack/Manifest.h"
 
 namespace {

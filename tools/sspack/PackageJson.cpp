@@ -1,4 +1,4 @@
-#include "tools/sspack/Inspector.h"
+#include "tools/sspack/PackageJson.h"
 
 #include <openssl/evp.h>
 
