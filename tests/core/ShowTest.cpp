@@ -125,6 +125,18 @@ TEST(Show, TwoMonitorsOfOneSizeTakeTheItemsInTurn) {
     EXPECT_EQ(run.ScreenPixel(0, 5, 5), ItemColour(2));
     EXPECT_EQ(run.ScreenPixel(1, 5, 5), ItemColour(3));
 
+    // Six monitors: the first five are used, the sixth keeps its desktop.
+    ShowRun six("64x48,64x48+64+0,64x48+128+0,64x48+192+0,64x48+256+0,64x48+320+0");
+    six.Package(SolidPictures(6));
+    six.Start();
+    six.RunUntil(11000);
+    EXPECT_EQ(six.display.Windows().size(), 5u);
+    std::set<int64_t> screensUsed;
+    for (const ShowEvent& e : six.recorder.Of("show")) {
+        screensUsed.insert(e.b);
+    }
+    EXPECT_EQ(screensUsed, (std::set<int64_t>{0, 1, 2, 3, 4}));
+
     ShowRun disabled("320x240,320x240+320+0");
     sspack::PackageSpec spec = SolidPictures(3);
     spec.header.DisableTwoMonitors = true;
