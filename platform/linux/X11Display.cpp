@@ -144,10 +144,16 @@ class X11Window : public ShowWindow {
         if (owned_) {
             XMapRaised(Dpy(), window_);
             XSync(Dpy(), False);
+            if (grabOnShow_) {
+                Grab();
+            }
         }
         visible_ = true;
         invalid_ = true;
     }
+    // The input is taken when the window appears, so that nothing is grabbed while a start
+    // that fails still shows its message.
+    void GrabWhenShown() { grabOnShow_ = true; }
     void Hide() override {
         if (owned_) {
             XUnmapWindow(Dpy(), window_);
@@ -325,6 +331,7 @@ class X11Window : public ShowWindow {
     bool invalid_ = false;
     bool visible_ = false;
     bool hostGone_ = false;
+    bool grabOnShow_ = false;
     PresentStats stats_;
     std::optional<std::chrono::steady_clock::time_point> lastPresent_;
 };
@@ -467,8 +474,7 @@ std::unique_ptr<ShowWindow> X11Display::CreateFullScreenWindow(const MonitorInfo
     }
     auto shown = std::make_unique<X11Window>(*this, window, true, b.width, b.height);
     if (grab == WindowGrab::GrabInput && !windowed) {
-        shown->Show();
-        shown->Grab();
+        shown->GrabWhenShown();
     }
     return shown;
 }

@@ -41,6 +41,12 @@ X11EventLoop::X11EventLoop(X11Connection& connection) : connection_(connection) 
 }
 
 X11EventLoop::~X11EventLoop() {
+    {
+        // A worker that has finished its work still posts its termination event; wait for
+        // that, but not for ever: a worker stuck elsewhere must not hang the program's end.
+        std::unique_lock lock(mutex_);
+        workerEnded_.wait_for(lock, std::chrono::seconds(5), [this] { return liveWorkers_ == 0; });
+    }
     if (wakeFd_ >= 0) {
         close(wakeFd_);
     }
@@ -80,11 +86,19 @@ void X11EventLoop::Post(std::function<void()> call) {
 }
 
 void X11EventLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded) {
+    {
+        std::lock_guard lock(mutex_);
+        ++liveWorkers_;
+    }
     std::thread([this, body = std::move(body), onEnded = std::move(onEnded)] {
         body();
+        std::lock_guard lock(mutex_);
         if (onEnded) {
-            Post(onEnded);
+            calls_.push_back(Call{onEnded, nullptr});
         }
+        --liveWorkers_;
+        workerEnded_.notify_all();
+        Wake();
     }).detach();
 }
 

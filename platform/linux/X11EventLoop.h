@@ -3,6 +3,7 @@
 // and posted work, all waited for in one poll() with no busy waiting. Input events pass the
 // program's hook first. SIGTERM and SIGINT end the loop as a quit would.
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,6 +58,9 @@ class X11EventLoop : public EventLoop {
     int signalFd_ = -1;
     std::mutex mutex_;
     std::deque<Call> calls_;
+    // Workers still running; the loop outlives them (their last act is a post into it).
+    std::condition_variable workerEnded_;
+    int liveWorkers_ = 0;
     std::vector<IntervalTimer*> timers_;
     InputHook hook_;
     std::function<void()> onSignal_;

@@ -162,14 +162,14 @@ int main(int argc, char** argv) {
                                           MessageIcon::Information, MessageButtons::Ok);
         }
         if (outcome == StartOutcome::Run) {
-            platform->SetTerminationHandler([&window] { window.FinishScreenSaver(true); });
+            platform->SetTerminationHandler([&window] { window.FormClose(EndedBy::Host); });
             // A preview or a hack ends with the window it draws into.
             std::unique_ptr<WindowTimer> hostWatch;
             if (start.decision.embedded && window.Screens()[0].window) {
                 ShowWindow* host = window.Screens()[0].window;
                 hostWatch = services.loop->CreateTimer("HostWatch", kHostWatchMs, [&window, host] {
                     if (host->HostGone()) {
-                        window.FormClose();
+                        window.FormClose(EndedBy::Host);
                     }
                 });
                 hostWatch->SetEnabled(true);

@@ -76,7 +76,15 @@ class TSSWindow::ReadSteps : public ReadDataSteps {
     void PaintBackgrounds() override { window_.slideshow_->PaintBackgrounds(); }
     void LayBackPicture() override { window_.slideshow_->LoadBackPicture(); }
     void LoadLogo() override { window_.slideshow_->LoadLogoPicture(); }
-    void BeforeFailureMessage() override { window_.SetCursorVisible(true); }
+    void BeforeFailureMessage() override {
+        window_.SetCursorVisible(true);
+        // The message must not open under a full-screen window that holds the input.
+        for (auto& shown : window_.windows_) {
+            if (shown) {
+                shown->Hide();
+            }
+        }
+    }
 
   private:
     TSSWindow& window_;
@@ -298,7 +306,7 @@ void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
         if (decision_.presentation && event.kind == InputKind::ButtonDown &&
             event.button == MouseButton::Left) {
             ScreenPoint pointer = platform_.display->CursorPosition();
-            if (!presPanelVisible_ || !PresPanelRect().Contains(pointer.x, pointer.y)) {
+            if (!PresPanelRect().Contains(pointer.x, pointer.y)) {
                 slideshow_->Next();
             }
         }
@@ -324,6 +332,13 @@ void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
 }
 
 void TSSWindow::FinishScreenSaver(bool finish) {
+    if (!slideshow_) {
+        // The preview has no show to stop.
+        if (finish) {
+            FormClose();
+        }
+        return;
+    }
     try {
         if (finish && !engine_->TransRunning) {
             slideshow_->Suspend();
@@ -347,7 +362,7 @@ void TSSWindow::FinishScreenSaver(bool finish) {
     }
 }
 
-void TSSWindow::FormClose() {
+void TSSWindow::FormClose(EndedBy endedBy) {
     if (closed_) {
         return;
     }
@@ -374,7 +389,7 @@ void TSSWindow::FormClose() {
         Trace("Delete snd files");
         if (saverRunning) {
             Trace("Extradata exitlink stuff");
-            if (!exitUrl_.empty()) {
+            if (!exitUrl_.empty() && endedBy == EndedBy::User) {
                 if (platform_.osCode >= kDeferExitOsFirst && platform_.osCode <= kDeferExitOsLast) {
                     deferredExitAddress_ = exitUrl_;
                 } else {

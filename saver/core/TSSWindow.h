@@ -27,6 +27,11 @@ struct Platform;
 // Whether the program goes on into its message loop after the window's creation.
 enum class StartOutcome { Run, End };
 
+// Who ends the show: the user through the exit conditions, or the program that hosts it (a
+// window manager closing it, xscreensaver stopping its hack, the preview's window going away).
+// Only a show the user ended opens its exit address.
+enum class EndedBy { User, Host };
+
 class TSSWindow {
   public:
     TSSWindow(Platform& platform, const StartDecision& decision, ShowObserver& observer,
@@ -38,7 +43,7 @@ class TSSWindow {
     void FormShow();
     void DeactivateScrSaver(const InputEvent& event);
     void FinishScreenSaver(bool finish);
-    void FormClose();
+    void FormClose(EndedBy endedBy = EndedBy::User);
     bool Closed() const { return closed_; }
 
     // Shows or hides the pointer, only when that changes what the program last asked for.

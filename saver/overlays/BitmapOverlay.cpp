@@ -1,5 +1,7 @@
 #include "saver/overlays/BitmapOverlay.h"
 
+#include <algorithm>
+
 namespace glimmerbox {
 
 void TBitmapOverlay::DrawTo(Bitmap32& target) const {
@@ -16,36 +18,41 @@ void TBitmapOverlay::SetBounds(const Rect& bounds) {
 
 Point PlaceByAnchor(int32_t anchor, int32_t W, int32_t H, int32_t w, int32_t h, int32_t x,
                     int32_t y) {
-    Point p;
+    // Offsets come from packages unchecked: work in 64 bits and keep the result well inside
+    // the range that later rectangle arithmetic can add picture sizes to.
+    constexpr int64_t kFarAway = int64_t{1} << 28;
+    int64_t left = 0;
+    int64_t top = 0;
     switch (anchor) {
         case 0:
         case 3:
-            p.x = x;
+            left = x;
             break;
         case 1:
         case 4:
-            p.x = W - w - x;
+            left = int64_t{W} - w - x;
             break;
         default:
-            p.x = x + (W - w) / 2;
+            left = x + (int64_t{W} - w) / 2;
             break;
     }
     switch (anchor) {
         case 3:
         case 4:
         case 5:
-            p.y = H - h - y;
+            top = int64_t{H} - h - y;
             break;
         case 0:
         case 1:
         case 2:
-            p.y = y;
+            top = y;
             break;
         default:
-            p.y = y + (H - h) / 2;
+            top = y + (int64_t{H} - h) / 2;
             break;
     }
-    return p;
+    return {static_cast<int32_t>(std::clamp(left, -kFarAway, kFarAway)),
+            static_cast<int32_t>(std::clamp(top, -kFarAway, kFarAway))};
 }
 
 }  // namespace glimmerbox

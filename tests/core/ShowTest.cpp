@@ -258,6 +258,31 @@ TEST(Show, APresentationEndsOnEscapeOnlyAndAClickMovesOn) {
     EXPECT_TRUE(run.Exited());
 }
 
+TEST(Show, AClickWhereThePresentationBarLiesDoesNotMoveOn) {
+    ShowRun run;
+    run.Package(SolidPictures(3), "show.exe");
+    run.Start();
+    Rect bar = run.window->PresPanelRect();
+    InputEvent click;
+    click.kind = InputKind::ButtonDown;
+    click.button = MouseButton::Left;
+    run.Input(500, click, [&] { run.display.MoveCursorTo({bar.left + 5, bar.top + 5}); });
+    run.RunUntil(1500);
+    EXPECT_EQ(run.ShownItems().size(), 1u);
+}
+
+TEST(Show, AShowItsHostEndsOpensNoExitAddress) {
+    ShowRun run;
+    sspack::PackageSpec spec = SolidPictures(2);
+    spec.strings[PackageString::ExitUrl] = "http://exit.example/";
+    run.Package(spec);
+    run.Start();
+    run.RunUntil(1000);
+    run.window->FormClose(EndedBy::Host);
+    EXPECT_TRUE(run.Exited());
+    EXPECT_TRUE(run.shell.OpenedAddresses().empty());
+}
+
 TEST(Show, APresentationNotAllowedByItsPackageEndsSilently) {
     ShowRun run;
     sspack::PackageSpec spec = SolidPictures(2);

@@ -119,6 +119,17 @@ TEST(Anchor, PlacesByCodeAndOffsets) {
     }
 }
 
+TEST(Anchor, ExtremeOffsetsFromAPackageStayInRange) {
+    const int32_t extremes[] = {INT32_MIN, INT32_MAX};
+    for (int32_t anchor = 0; anchor <= 6; ++anchor) {
+        for (int32_t offset : extremes) {
+            Point p = PlaceByAnchor(anchor, 1024, 768, 100, 50, offset, offset);
+            EXPECT_LE(std::abs(int64_t{p.x}), int64_t{1} << 28) << anchor;
+            EXPECT_LE(std::abs(int64_t{p.y}), int64_t{1} << 28) << anchor;
+        }
+    }
+}
+
 TEST(BitmapOverlay, DrawsBlendedAtItsPlace) {
     TBitmapOverlay overlay;
     overlay.SetBounds({3, 2, 5, 4});

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,24 @@ TEST(LinuxShell, OnlyWebAndMailAddressesGoToTheDesktop) {
     for (const auto& [address, allowed] : cases) {
         EXPECT_EQ(IsWebOrMailAddress(address), allowed) << address;
     }
+}
+
+TEST(LinuxShell, ProgramsItStartsGetTheTerminationSignals) {
+    // The show blocks SIGTERM and SIGINT to take them through its loop; a child must not
+    // inherit that.
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGINT);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    LinuxShell shell;
+    std::optional<int32_t> status = shell.StartProcess(
+        {"/bin/sh", {"-c", "grep -q 'SigBlk:[[:space:]]*0000000000000000' /proc/self/status"}},
+        true);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
 }
 
 TEST(LinuxShell, KnowsItsOwnProgramFile) {

@@ -236,6 +236,40 @@ TEST_F(X11Show, ThePreviewDrawsIntoItsHostWindowAndEndsWithIt) {
     EXPECT_TRUE(WorkFolderEmpty());
 }
 
+TEST_F(X11Show, ThePreviewEndsQuietlyWhenTerminated) {
+    std::string saver = Build("Ended.scr", 1, 10);
+    Child host = Spawn({X11_TEST_HOST_PATH, "152", "112"}, env, true);
+    char id[64] = {};
+    ASSERT_GT(read(host.stdoutFd, id, sizeof id - 1), 0);
+    show = Spawn({saver, "/p", std::string(id, strcspn(id, "\n"))}, env);
+    ASSERT_TRUE(WaitForColour(70, 50, PreviewColour(), 5s));
+    kill(show.pid, SIGTERM);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
+    kill(host.pid, SIGTERM);
+    WaitExit(host.pid, 5s);
+    close(host.stdoutFd);
+    EXPECT_TRUE(WorkFolderEmpty());
+}
+
+// A start whose file carries no package shows its message; the show's full-screen window must
+// not cover it or hold the keyboard, so Return reaches the message's button.
+TEST_F(X11Show, AStartWithoutAPackageShowsItsMessageWithinReach) {
+    std::string plain = temp.File("plain.scr");
+    WriteFile(plain, ReadFile(SAVER_PATH));
+    fs::permissions(plain, fs::perms::owner_all);
+    show = Spawn({plain, "/s"}, env);
+    bool shown = false;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        shown = RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Screen Saver"}) == 0;
+        if (!shown) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_TRUE(shown) << "no message window appeared";
+    ASSERT_EQ(RunProgram({"xdotool", "mousemove", "400", "300", "key", "Return"}), 0);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 1);
+}
+
 TEST_F(X11Show, AShowCanRunInsideAnotherProgramsWindow) {
     std::string saver = Build("Inside.scr", 2, 10);
     Child host = Spawn({X11_TEST_HOST_PATH, "320", "240"}, env, true);
