@@ -487,15 +487,7 @@ TEST(Show, CaptionsSitAtTheirAnchors) {
         run.Start();
         run.RunUntil(100);
         const Bitmap32& screen = run.display.Windows()[0]->Surface();
-        Rect box{screen.Width(), screen.Height(), 0, 0};
-        for (int32_t y = 0; y < screen.Height(); ++y) {
-            for (int32_t x = 0; x < screen.Width(); ++x) {
-                if ((screen.Pixel(x, y) & 0xFFFFFF) == 0xFFFF00) {
-                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                           std::max(box.bottom, y + 1)};
-                }
-            }
-        }
+        Rect box = BoundsOfColour(screen, MakeColor32(255, 255, 0));
         ASSERT_FALSE(box.Empty()) << anchor;
         // The text's rectangle is the box less 5 pixels; it lies by the anchor rule.
         Rect text{box.left + 5, box.top + 5, box.right - 5, box.bottom - 5};

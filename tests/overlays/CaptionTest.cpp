@@ -38,16 +38,7 @@ TEST(RecoverAlpha, GivesBackColourAndAlphaOfAHalfTransparentPixel) {
 class Labels : public ::testing::Test {
   protected:
     static Rect Box(const Bitmap32& picture, Color32 colour) {
-        Rect box{picture.Width(), picture.Height(), 0, 0};
-        for (int32_t y = 0; y < picture.Height(); ++y) {
-            for (int32_t x = 0; x < picture.Width(); ++x) {
-                if ((picture.Pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u)) {
-                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
-                           std::max(box.bottom, y + 1)};
-                }
-            }
-        }
-        return box;
+        return testing::BoundsOfColour(picture, colour);
     }
     FreeTypeTextRenderer text;
 };

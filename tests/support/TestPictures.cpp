@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "gfx/codecs/PictureWriter.h"
@@ -14,6 +15,19 @@ Bytes SolidPng(int32_t width, int32_t height, Color32 colour) {
 
 Bytes PicturePng(const Bitmap32& picture) {
     return EncodePng(picture);
+}
+
+Rect BoundsOfColour(const Bitmap32& picture, Color32 colour) {
+    Rect box{picture.Width(), picture.Height(), 0, 0};
+    for (int32_t y = 0; y < picture.Height(); ++y) {
+        for (int32_t x = 0; x < picture.Width(); ++x) {
+            if ((picture.Pixel(x, y) | 0xFF000000u) == (colour | 0xFF000000u)) {
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+            }
+        }
+    }
+    return box;
 }
 
 namespace {

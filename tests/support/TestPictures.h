@@ -10,6 +10,9 @@
 namespace glimmerbox::testing {
 
 Bytes SolidPng(int32_t width, int32_t height, Color32 colour);
+
+// The smallest rectangle holding every pixel of the colour (alpha ignored); empty when none.
+Rect BoundsOfColour(const Bitmap32& picture, Color32 colour);
 Bytes PicturePng(const Bitmap32& picture);
 
 struct GifFrameSpec {
