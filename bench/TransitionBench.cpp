@@ -28,7 +28,7 @@
 #include "platform/Clock.h"
 #include "saver/trans/EffectCatalog.h"
 #include "saver/trans/TransitionEngine.h"
-#include "saver/trans/tools/InlineWorkerLoop.h"
+#include "platform/headless/InlineWorkerLoop.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/shared/RegistryTree.h"
+#include "platform/shared/Regedit4.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     std::optional<glimmerbox::RegistryTree> tree =
-        glimmerbox::RegistryTree::FromRegedit4(text, "HKEY_CURRENT_USER");
+        glimmerbox::FromRegedit4(text, "HKEY_CURRENT_USER");
     if (tree) {
-        std::string written = tree->ToRegedit4("HKEY_CURRENT_USER");
+        std::string written = glimmerbox::ToRegedit4(*tree, "HKEY_CURRENT_USER");
         std::optional<glimmerbox::RegistryTree> back =
-            glimmerbox::RegistryTree::FromRegedit4(written, "HKEY_CURRENT_USER");
+            glimmerbox::FromRegedit4(written, "HKEY_CURRENT_USER");
         if (!back || !(*back == *tree)) {
             std::abort();
         }

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "gfx/Geometry.h"
 #include "platform/Platform.h"
@@ -31,5 +33,20 @@ class NativePlatform {
 // Nothing, with the reason in `error`, when the system offers no display.
 std::unique_ptr<NativePlatform> CreateNativePlatform(const NativePlatformOptions& options,
                                                      std::string& error);
+
+// The running program's own file, whose package the show reads.
+std::string NativeProgramPath();
+
+// A command-line switch that only one operating system has, such as registering with its
+// screensaver daemon. It runs instead of a show and needs no display.
+struct NativeSwitch {
+    std::string name;  // as typed, with its dashes
+    std::string help;  // one line of the usage text
+    // Gets the program's file and its package's title; returns the exit status.
+    std::function<int(const std::string& programPath, const std::string& title,
+                      std::ostream& out, std::ostream& err)>
+        run;
+};
+std::vector<NativeSwitch> NativeSwitches();
 
 }  // namespace glimmerbox

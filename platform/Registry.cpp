@@ -2,6 +2,20 @@
 
 namespace glimmerbox {
 
+RegistryValue RegistryValue::String(std::string text) {
+    RegistryValue value;
+    value.type = RegistryValueType::String;
+    value.bytes = std::move(text);
+    return value;
+}
+
+RegistryValue RegistryValue::Dword(uint32_t number) {
+    RegistryValue value;
+    value.type = RegistryValueType::Dword;
+    value.number = number;
+    return value;
+}
+
 RegistryResult<int32_t> ReadInteger(const RegistryKey& key, std::string_view name) {
     std::optional<RegistryValue> value = key.Get(name);
     if (!value) {

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "platform/Text.h"
+#include "gfx/text/TextRenderer.h"
 
 namespace glimmerbox {
 

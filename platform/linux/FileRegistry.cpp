@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/Trace.h"
+#include "platform/shared/Regedit4.h"
 
 namespace glimmerbox {
 
@@ -160,7 +161,7 @@ RegistryTree FileRegistryStore::Load(RegistryRoot root) {
         return {};
     }
     if (std::optional<RegistryTree> tree =
-            RegistryTree::FromRegedit4(text, RegistryRootName(root))) {
+            FromRegedit4(text, RegistryRootName(root))) {
         return std::move(*tree);
     }
     // Look again under the lock: a writer may have replaced it meanwhile.
@@ -172,7 +173,7 @@ RegistryTree FileRegistryStore::Load(RegistryRoot root) {
         return {};
     }
     if (std::optional<RegistryTree> tree =
-            RegistryTree::FromRegedit4(text, RegistryRootName(root))) {
+            FromRegedit4(text, RegistryRootName(root))) {
         return std::move(*tree);
     }
     MoveAside(file);
@@ -199,7 +200,7 @@ bool FileRegistryStore::Commit(RegistryRoot root, const std::vector<RegistryChan
             break;
         case ReadStatus::Ok:
             if (std::optional<RegistryTree> parsed =
-                    RegistryTree::FromRegedit4(text, RegistryRootName(root))) {
+                    FromRegedit4(text, RegistryRootName(root))) {
                 tree = std::move(*parsed);
             } else {
                 MoveAside(file);
@@ -213,7 +214,7 @@ bool FileRegistryStore::Commit(RegistryRoot root, const std::vector<RegistryChan
     if (fd < 0) {
         return false;
     }
-    bool written = WriteAll(fd, tree.ToRegedit4(RegistryRootName(root))) && ::fsync(fd) == 0;
+    bool written = WriteAll(fd, ToRegedit4(tree, RegistryRootName(root))) && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
     if (!written || ::rename(temp.c_str(), file.c_str()) != 0) {
         ::unlink(temp.c_str());

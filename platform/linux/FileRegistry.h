@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/shared/RegistryTree.h"
+#include "platform/shared/StoredRegistry.h"
 
 namespace glimmerbox {
 

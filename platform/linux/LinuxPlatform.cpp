@@ -12,6 +12,7 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11EventLoop.h"
+#include "platform/linux/XScreensaverConfig.h"
 
 namespace glimmerbox {
 
@@ -81,5 +82,29 @@ std::unique_ptr<NativePlatform> CreateNativePlatform(const NativePlatformOptions
     }
     return std::make_unique<LinuxPlatform>(std::move(connection), options);
 }
+std::string NativeProgramPath() {
+    return LinuxShell().ProgramPath();
+}
+
+std::vector<NativeSwitch> NativeSwitches() {
+    NativeSwitch xscreensaver;
+    xscreensaver.name = "--install-xscreensaver";
+    xscreensaver.help = "add this screensaver to ~/.xscreensaver's programs";
+    xscreensaver.run = [](const std::string& programPath, const std::string& title,
+                          std::ostream& out, std::ostream& err) {
+        ProgramsEdit edit = ProgramsEdit::Added;
+        std::string config = DefaultXScreensaverConfigPath();
+        if (std::optional<std::string> failure =
+                RegisterWithXScreensaver(config, title, programPath, edit)) {
+            err << "saver: " << *failure << "\n";
+            return 1;
+        }
+        out << (edit == ProgramsEdit::Added ? "added " : "already in ") << config << ": " << title
+            << "\n";
+        return 0;
+    };
+    return {xscreensaver};
+}
+
 
 }  // namespace glimmerbox

@@ -15,27 +15,15 @@
 #include "platform/Display.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11EventLoop.h"
+#include "platform/linux/X11Window.h"
 
 namespace glimmerbox {
-
-class X11Window;
 
 struct X11DisplayOptions {
     // A normal window of this size instead of full-screen ones (the demo on a desktop).
     std::optional<Size> windowed;
     // The window title in windowed mode.
     std::string title = "Glimmerbox";
-};
-
-// Frames put on screen, for --stats: bursts of frames closer than 100 ms apart are the
-// transitions; a gap over 25 ms within a burst is a missed frame at 60 frames a second.
-struct PresentStats {
-    uint64_t frames = 0;
-    uint64_t burstFrames = 0;
-    double burstSeconds = 0;
-    uint64_t missed = 0;
-    int32_t width = 0;
-    int32_t height = 0;
 };
 
 class X11Display : public Display {
@@ -55,8 +43,14 @@ class X11Display : public Display {
     // Closing a windowed show's window by its title bar.
     void SetCloseHandler(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
+    // For the windows: they come and go, and report their title bar's close box.
+    X11Connection& Connection() { return connection_; }
+    bool Windowed() const { return options_.windowed.has_value(); }
+    void Register(X11Window* window);
+    void Unregister(X11Window* window);
+    void WindowClosed();
+
   private:
-    friend class X11Window;
 
     X11Connection& connection_;
     X11DisplayOptions options_;

@@ -1,12 +1,8 @@
 #pragma once
-// The registry of one root as a tree of keys and values, its REGEDIT4 text form, and a Registry
-// over any store that can load a root and commit a batch of changes to it. The headless
-// platform stores trees in memory, the Linux platform in files.
+// The registry of one root as a tree of keys and values. Stores keep one tree per root: the
+// headless platform in memory, the Linux platform in REGEDIT4 files.
 
-#include <functional>
 #include <map>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +30,8 @@ class RegistryTree {
 
     bool operator==(const RegistryTree& other) const;
 
-    std::string ToRegedit4(std::string_view rootName) const;
-    // Nothing when the text is not a REGEDIT4 file of that root; `error` says why.
-    static std::optional<RegistryTree> FromRegedit4(std::string_view text,
-                                                    std::string_view rootName,
-                                                    std::string* error = nullptr);
+    // Every key, by its lower-cased path.
+    const std::map<std::string, Key>& Keys() const { return keys_; }
 
   private:
     std::map<std::string, Key> keys_;  // by lower-cased path
@@ -48,46 +41,5 @@ class RegistryTree {
 std::string NormalizeRegistryPath(std::string_view path);
 // Names a file line cannot carry (control characters) are refused by the stores.
 bool IsStorableRegistryName(std::string_view name);
-
-// One change of a batch; applied in order to the tree as it is at commit time, so that two
-// processes changing different values of the same file both keep their changes.
-struct RegistryChange {
-    enum class Kind { EnsureKey, SetValue, DeleteValue, DeleteKey };
-    Kind kind = Kind::EnsureKey;
-    std::string path;
-    std::string name;
-    RegistryValue value;
-};
-
-void ApplyRegistryChanges(RegistryTree& tree, const std::vector<RegistryChange>& changes);
-
-class RegistryStore {
-  public:
-    virtual ~RegistryStore() = default;
-    virtual RegistryTree Load(RegistryRoot root) = 0;
-    virtual bool Commit(RegistryRoot root, const std::vector<RegistryChange>& changes) = 0;
-};
-
-// A Registry whose keys read a snapshot of the store and commit their changes as one batch.
-class StoredRegistry : public Registry {
-  public:
-    explicit StoredRegistry(RegistryStore& store) : store_(store) {}
-    std::unique_ptr<RegistryKey> Open(RegistryRoot root, std::string_view path,
-                                      KeyAccess access) override;
-
-  private:
-    RegistryStore& store_;
-};
-
-// The headless store: trees in memory, shared by every key opened on it.
-class MemoryRegistryStore : public RegistryStore {
-  public:
-    RegistryTree Load(RegistryRoot root) override;
-    bool Commit(RegistryRoot root, const std::vector<RegistryChange>& changes) override;
-
-  private:
-    std::mutex mutex_;
-    std::map<RegistryRoot, RegistryTree> trees_;
-};
 
 }  // namespace glimmerbox

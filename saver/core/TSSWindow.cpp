@@ -71,11 +71,11 @@ class TSSWindow::ReadSteps : public ReadDataSteps {
                             w.decision_.presentation};
         w.slideshow_ = std::make_unique<Slideshow>(context);
         w.slideshow_->FinishScreenSaver = [&w](bool finish) { w.FinishScreenSaver(finish); };
-        w.slideshow_->ChooseBackgroundColours();
+        w.slideshow_->Backgrounds().ChooseBackgroundColours();
     }
-    void PaintBackgrounds() override { window_.slideshow_->PaintBackgrounds(); }
-    void LayBackPicture() override { window_.slideshow_->LoadBackPicture(); }
-    void LoadLogo() override { window_.slideshow_->LoadLogoPicture(); }
+    void PaintBackgrounds() override { window_.slideshow_->Backgrounds().PaintBackgrounds(); }
+    void LayBackPicture() override { window_.slideshow_->Backgrounds().LoadBackPicture(); }
+    void LoadLogo() override { window_.slideshow_->Backgrounds().LoadLogoPicture(); }
     void BeforeFailureMessage() override {
         window_.SetCursorVisible(true);
         // The message must not open under a full-screen window that holds the input.
@@ -371,7 +371,7 @@ void TSSWindow::FormClose(EndedBy endedBy) {
     engine_->TransAbort = true;
     if (slideshow_) {
         slideshow_->SlideTimer().SetEnabled(false);
-        slideshow_->AnimationTimer().SetEnabled(false);
+        slideshow_->Animation().Timer().SetEnabled(false);
     }
     for (auto& window : windows_) {
         if (window) {

@@ -5,15 +5,18 @@
 #include <cstdint>
 
 #include "gfx/Bitmap32.h"
+#include "saver/overlays/OverlayStack.h"
 
 namespace glimmerbox {
 
-class TBitmapOverlay {
+class TBitmapOverlay : public ShowOverlay {
   public:
     TBitmapOverlay() { Bitmap.SetDrawMode(DrawMode::Blend); }
 
     // Blends the picture onto the target at (Left, Top).
     void DrawTo(Bitmap32& target) const;
+    // The same picture on every screen.
+    void DrawOverlay(Bitmap32& target, int32_t /*screen*/) override { DrawTo(target); }
     int32_t Width() const { return Bitmap.Width(); }
     int32_t Height() const { return Bitmap.Height(); }
     Rect GetBounds() const { return {Left, Top, Left + Width(), Top + Height()}; }

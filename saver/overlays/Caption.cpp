@@ -1,7 +1,7 @@
 #include "saver/overlays/Caption.h"
 
 #include "common/TranslationTable.h"
-#include "platform/Text.h"
+#include "gfx/text/TextRenderer.h"
 #include "saver/package/ItemTable.h"
 
 namespace glimmerbox {

@@ -10,7 +10,7 @@
 #include "platform/Registry.h"
 #include "saver/package/PackageHeader.h"
 #include "saver/package/PackageRecords.h"
-#include "saver/trans/EffectSelection.h"
+#include "saver/package/EffectSelection.h"
 
 namespace glimmerbox {
 

@@ -9,7 +9,7 @@
 #include "common/Trace.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
-#include "platform/Text.h"
+#include "gfx/text/TextRenderer.h"
 #include "saver/overlays/Caption.h"
 #include "saver/overlays/Logo.h"
 #include "saver/package/SaverData.h"
@@ -17,7 +17,7 @@
 #include "saver/show/Placement.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/show/Slideshow.h"
-#include "saver/trans/EffectSelection.h"
+#include "saver/package/EffectSelection.h"
 #include "saver/trans/TransitionEngine.h"
 
 namespace glimmerbox {
@@ -65,7 +65,7 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
     const int32_t count = screens.ScreenCount;
     std::optional<std::string> tempFile;
     try {
-        RenewBackgroundsIfAsked();
+        backgrounds_.RenewIfAsked();
         const ItemTable& items = ctx_.data.Items();
         const bool validItem = items.ValidIndex(index);
         const std::string ext = validItem ? items.Item(index).Ext : std::string();
@@ -135,8 +135,7 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
             if (!fromDesktop) {
                 targetScreen_ = targetScreen_ + 1 >= count ? 0 : targetScreen_ + 1;
                 const int32_t target = targetScreen_;
-                gifBg_.Assign(screens[target].ScreenBackground);
-                gifBg_.ResetAlpha();
+                animation_->SetBackground(screens[target].ScreenBackground);
                 if (target != 0 && !ownCopies[static_cast<size_t>(target)].Empty()) {
                     screenCopy.Assign(ownCopies[static_cast<size_t>(target)]);
                 }
@@ -147,7 +146,7 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
                 }
                 BuildItemPicture(index, screenCopy);
                 ctx_.screens[target].BufferMain.Assign(screenCopy);
-                shownScreen_ = target;
+                animation_->SetScreen(target);
                 ctx_.observer.ItemShown(index, target);
             }
             // Enter sounds are played by the sound subsystem when a player is attached.
@@ -191,19 +190,17 @@ bool Slideshow::DecodeItem(int32_t index, const std::string& ext, MemoryStream& 
         memImage_.CopyRect(0, 0, first, first.BoundsRect());
         if (decoder->IsTransparent()) {
             MakeTransparent(memImage_, decoder->TransparentColor() | 0xFF000000u,
-                            Color32FromWindows(backColour1_));
+                            Color32FromWindows(backgrounds_.BackColour1()));
         }
         if (decoder->FrameCount() <= 1) {
             if (decoder->IsTransparent()) {
                 hasOwnAlpha_ = true;
             }
             isAnimatedGif_ = false;
-            gif_.reset();
+            animation_->SetGif(nullptr);
         } else {
             isAnimatedGif_ = true;
-            gif_ = std::move(decoder);
-            gifFrame_ = 0;
-            gifFrameTick_ = Now();
+            animation_->SetGif(std::move(decoder));
         }
         return true;
     }
@@ -233,22 +230,24 @@ void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
     if (ctx_.previewMode) {
         sizeMode = 1;
     }
-    placedRect_ = PlaceBySizeMode(sizeMode, screenCopy.Width(), screenCopy.Height(),
+    Rect placed = PlaceBySizeMode(sizeMode, screenCopy.Width(), screenCopy.Height(),
                                   memImage_.Width(), memImage_.Height(), ctx_.random);
-    DrawPlaced(memImage_, screenCopy, placedRect_, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
+    DrawPlaced(memImage_, screenCopy, placed, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
 
     const bool border = !isAnimatedGif_ && (item.PictureEffects & 8) != 0;
     if (border) {
-        DrawWhiteBorder(screenCopy, placedRect_);
+        DrawWhiteBorder(screenCopy, placed);
     }
     const PackageHeader& header = ctx_.data.Package().Header();
-    imageFrame_ =
-        BuildImageFrame(memImage_, placedRect_, border ? FrameBorder::White : FrameBorder::None,
+    // The frame grows the placed rectangle by its border.
+    Bitmap32 frame =
+        BuildImageFrame(memImage_, placed, border ? FrameBorder::White : FrameBorder::None,
                         header.MotionTilt ? FrameRotation::Rotated : FrameRotation::None);
+    animation_->SetPicture(std::move(frame), placed);
 
     shownItem_ = index;
     pictureItem_ = index;
-    DrawLogo(logo_, {header.LogoPosition, header.LogoOffsetX, header.LogoOffsetY}, logoOverlay_,
+    DrawLogo(backgrounds_.Logo(), {header.LogoPosition, header.LogoOffsetX, header.LogoOffsetY}, logoOverlay_,
              screenCopy);
     if (ctx_.platform.text) {
         DrawCaption(*ctx_.platform.text, item, screenCopy, labelOverlay_);
@@ -297,13 +296,23 @@ void Slideshow::ShowWithTransition(Bitmap32& screenCopy, int32_t index) {
     const int32_t duration = EffectDurations(speed);
     ctx_.observer.TransitionStarted(effect, duration, targetScreen_);
     ShowWindow* window = target.window;
+    // The overlay refresh: what keeps moving during a transition is drawn on each frame.
+    FrameCallback refresh;
+    if (overlays_.DrawsOnTransitionFrames()) {
+        refresh = [this, alive = std::weak_ptr<bool>(alive_),
+                   screen = targetScreen_](Bitmap32& frame) {
+            if (alive.lock()) {
+                overlays_.DrawOnTransitionFrame(frame, screen);
+            }
+        };
+    }
     bool started = ctx_.engine.StartTransition(
         [window](const Bitmap32& frame) {
             if (window) {
                 window->Present(frame, 0, 0);
             }
         },
-        screenCopy, effect, duration, WaitForEnd::No, nullptr, target.LastFrame,
+        screenCopy, effect, duration, WaitForEnd::No, refresh, target.LastFrame,
         [this, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock()) {
                 RestartTimer();

@@ -1,6 +1,4 @@
-// The animation of the picture on screen: GIF frames at their delays, or the slow zoom (and
-// tilt) of a still picture, redrawn with the overlays on every tick; the final tick leaves the
-// screen's last picture for the next transition.
+#include "saver/show/PictureAnimation.h"
 
 #include <cmath>
 
@@ -9,10 +7,10 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
+#include "saver/overlays/OverlayStack.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/Composition.h"
 #include "saver/show/Placement.h"
-#include "saver/show/Slideshow.h"
 #include "saver/trans/TransitionEngine.h"
 
 namespace glimmerbox {
@@ -20,15 +18,16 @@ namespace glimmerbox {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr uint32_t kWatchdogSlackMs = 100;
-constexpr int32_t kWatchdogOsCodeLimit = 2;
 // Once a still picture is drawn, the tick only keeps the watchdog going; a few ticks a second
 // do that without waking the processor sixty times a second.
 constexpr uint32_t kStillTickMs = 250;
+// Overlays that change by themselves (a clock's second hand) are redrawn over a still picture
+// often enough that a change shows within a tenth of a second.
+constexpr uint32_t kStillAnimatedOverlaysTickMs = 100;
 
 }  // namespace
 
-uint32_t Slideshow::MotionProgress(uint32_t interval, uint32_t t) {
+uint32_t PictureAnimation::MotionProgress(uint32_t interval, uint32_t t) {
     uint32_t progress = t;
     if (interval >= 2000) {
         if (t < 1000) {
@@ -47,7 +46,35 @@ uint32_t Slideshow::MotionProgress(uint32_t interval, uint32_t t) {
     return std::min(progress, limit);
 }
 
-void Slideshow::SetUpMotion() {
+PictureAnimation::PictureAnimation(AnimationContext context) : ctx_(std::move(context)) {
+    timer_ = ctx_.platform.loop->CreateTimer("GifTimer", 1, [this] { Tick(false); });
+}
+
+PictureAnimation::~PictureAnimation() = default;
+
+uint32_t PictureAnimation::Now() const {
+    return ctx_.platform.clock->MsClock();
+}
+
+void PictureAnimation::SetBackground(const Bitmap32& screenBackground) {
+    gifBg_.Assign(screenBackground);
+    gifBg_.ResetAlpha();
+}
+
+void PictureAnimation::SetGif(std::unique_ptr<PictureDecoder> gif) {
+    gif_ = std::move(gif);
+    if (gif_) {
+        gifFrame_ = 0;
+        gifFrameTick_ = Now();
+    }
+}
+
+void PictureAnimation::SetPicture(Bitmap32 imageFrame, const Rect& placed) {
+    imageFrame_ = std::move(imageFrame);
+    placedRect_ = placed;
+}
+
+void PictureAnimation::SetUpMotion() {
     const PackageHeader& header = ctx_.data.Package().Header();
     motionStart_ = Now();
     startRect_ = placedRect_;
@@ -66,8 +93,8 @@ void Slideshow::SetUpMotion() {
     curRect_ = {double(startRect_.left), double(startRect_.top), double(startRect_.right),
                 double(startRect_.bottom)};
     maxAngle_ = 0;
-    if (header.MotionTilt && shownScreen_ >= 0) {
-        const int32_t bufferHeight = ctx_.screens[shownScreen_].BufferMain.Height();
+    if (header.MotionTilt && screen_ >= 0) {
+        const int32_t bufferHeight = ctx_.screens[screen_].BufferMain.Height();
         if (startRect_.top != 0 || startRect_.bottom != bufferHeight) {
             maxAngle_ = ctx_.random.Random(11) - 5;
         } else {
@@ -88,26 +115,26 @@ void Slideshow::SetUpMotion() {
     curAngle_ = 0;
 }
 
-void Slideshow::AnimateGif() {
-    if ((!gif_ || gif_->FrameCount() <= 1) && shownScreen_ >= 0) {
+void PictureAnimation::Start() {
+    if ((!gif_ || gif_->FrameCount() <= 1) && screen_ >= 0) {
         SetUpMotion();
     }
     stillDrawn_ = false;
-    gifTimer_->SetInterval(1);
-    gifTimer_->SetEnabled(true);
+    timer_->SetInterval(1);
+    timer_->SetEnabled(true);
 }
 
-void Slideshow::StopGif() {
-    if (gifTimer_->Enabled() && !ctx_.engine.TransAbort) {
-        AnimationTick(true);
+void PictureAnimation::Stop() {
+    if (timer_->Enabled() && !ctx_.engine.TransAbort) {
+        Tick(true);
     }
-    gifTimer_->SetEnabled(false);
+    timer_->SetEnabled(false);
     gif_.reset();
     imageFrame_ = Bitmap32();
 }
 
-void Slideshow::AdvanceMotion() {
-    const uint32_t interval = timer_->Interval();
+void PictureAnimation::AdvanceMotion() {
+    const uint32_t interval = ctx_.slideInterval();
     if (interval == 0) {
         return;
     }
@@ -121,13 +148,24 @@ void Slideshow::AdvanceMotion() {
     curAngle_ = static_cast<double>(progress) / interval * maxAngle_;
 }
 
-void Slideshow::AnimationTick(bool final) {
-    if (shownScreen_ < 0 || shownScreen_ >= ctx_.screens.ScreenCount) {
+void PictureAnimation::Tick(bool final) {
+    if (screen_ < 0 || screen_ >= ctx_.screens.ScreenCount) {
         return;
     }
-    ShowScreen& screen = ctx_.screens[shownScreen_];
+    ShowScreen& screen = ctx_.screens[screen_];
     Bitmap32& buffer = screen.BufferMain;
     const PackageHeader& header = ctx_.data.Package().Header();
+    const bool animatedOverlays = ctx_.overlays.DrawsOnTransitionFrames();
+    bool lastFrameTaken = false;
+    auto drawOverlays = [&] {
+        if (final && animatedOverlays) {
+            // The last picture leaves out what the next transition draws on every frame.
+            screen.LastFrame.Assign(buffer);
+            ctx_.overlays.DrawOnLastFrame(screen.LastFrame, screen_);
+            lastFrameTaken = true;
+        }
+        ctx_.overlays.DrawAll(buffer, screen_);
+    };
     bool drew = false;
     if (gif_ && gif_->FrameCount() >= 1) {
         buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
@@ -135,11 +173,11 @@ void Slideshow::AnimationTick(bool final) {
         gif_->ComposeFrame(gifFrame_, frame, UncoveredPixels::TransparentColour);
         if (gif_->IsTransparent()) {
             MakeTransparent(frame, gif_->TransparentColor() | 0xFF000000u,
-                            Color32FromWindows(backColour1_));
+                            Color32FromWindows(ctx_.transparentBackColour()));
             frame.SetDrawMode(DrawMode::Blend);
         }
         buffer.Draw(placedRect_, frame.BoundsRect(), frame, StretchFilter::Linear);
-        DrawAllOverlays(buffer);
+        drawOverlays();
         if (Now() - gifFrameTick_ >= static_cast<uint32_t>(gif_->FrameDelayMs(gifFrame_))) {
             ++gifFrame_;
             gifFrameTick_ = Now();
@@ -150,12 +188,12 @@ void Slideshow::AnimationTick(bool final) {
         drew = true;
     } else if (!imageFrame_.Empty()) {
         const bool moving = header.MotionRandom || header.MotionTilt;
-        if (!moving && stillDrawn_ && !final) {
-            Watchdog();
+        if (!moving && stillDrawn_ && !final && !animatedOverlays) {
+            ctx_.afterTick();
             return;
         }
         if (!moving && !final) {
-            gifTimer_->SetInterval(kStillTickMs);
+            timer_->SetInterval(animatedOverlays ? kStillAnimatedOverlaysTickMs : kStillTickMs);
         }
         stillDrawn_ = true;
         if (!final) {
@@ -178,15 +216,18 @@ void Slideshow::AnimationTick(bool final) {
         } else {
             buffer.Draw(placedRect_.left, placedRect_.top, imageFrame_);
         }
-        DrawAllOverlays(buffer);
+        drawOverlays();
         drew = true;
     }
     if (drew) {
         if (final) {
-            screen.LastFrame.Assign(buffer);
+            if (!lastFrameTaken) {
+                screen.LastFrame.Assign(buffer);
+            }
             screen.LastFrame.ResetAlpha();
             if (header.KeepPictures) {
-                screen.ScreenBackground.CopyRect(0, 0, buffer, buffer.BoundsRect());
+                screen.ScreenBackground.CopyRect(0, 0, screen.LastFrame,
+                                                 screen.LastFrame.BoundsRect());
                 screen.ScreenBackground.ResetAlpha();
             }
         }
@@ -195,20 +236,7 @@ void Slideshow::AnimationTick(bool final) {
         }
     }
     if (!final) {
-        Watchdog();
-    }
-}
-
-void Slideshow::Watchdog() {
-    if (ctx_.platform.osCode > kWatchdogOsCodeLimit) {
-        return;
-    }
-    if (timer_->Enabled() && lastSlideTick_ != 0) {
-        uint32_t since = Now() - lastSlideTick_;
-        uint32_t overdue = timer_->Interval() + kWatchdogSlackMs;
-        if (since > overdue && since < 0x80000000u) {
-            TimerTimer();
-        }
+        ctx_.afterTick();
     }
 }
 

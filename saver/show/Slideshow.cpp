@@ -5,10 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
-#include "saver/overlays/GradientPainter.h"
-#include "saver/overlays/Logo.h"
 #include "saver/package/SaverData.h"
-#include "saver/show/Composition.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/trans/TransitionEngine.h"
 
@@ -19,6 +16,8 @@ namespace {
 constexpr uint32_t kInitialSlideInterval = 5000;
 constexpr uint32_t kAtOnce = 1;
 constexpr uint32_t kPresentationPauseMs = 50;
+constexpr uint32_t kWatchdogSlackMs = 100;
+constexpr int32_t kWatchdogOsCodeLimit = 2;
 
 }  // namespace
 
@@ -29,94 +28,23 @@ int32_t ComputeScreenCount(int32_t monitorCount, bool disableTwoMonitors) {
     return std::clamp(monitorCount, 1, kMaxScreens);
 }
 
-Slideshow::Slideshow(ShowContext context) : ctx_(context) {
-    EventLoop& loop = *ctx_.platform.loop;
-    timer_ = loop.CreateTimer("Timer", kInitialSlideInterval, [this] { TimerTimer(); });
-    gifTimer_ = loop.CreateTimer("GifTimer", 1, [this] { AnimationTick(false); });
-    const PackageHeader& header = ctx_.data.Package().Header();
-    backColour1_ = header.BackColor1;
-    backColour2_ = header.BackColor2;
-    gradientIndex_ = header.GradientStyle;
+Slideshow::Slideshow(ShowContext context)
+    : ctx_(context),
+      timer_(ctx_.platform.loop->CreateTimer("Timer", kInitialSlideInterval,
+                                             [this] { TimerTimer(); })),
+      backgrounds_(ctx_.data, ctx_.screens, ctx_.random) {
+    overlays_.Add(OverlayLayer::Logo, logoOverlay_);
+    overlays_.Add(OverlayLayer::Caption, labelOverlay_);
+    animation_ = std::make_unique<PictureAnimation>(AnimationContext{
+        ctx_.platform, ctx_.data, ctx_.screens, ctx_.random, ctx_.engine, overlays_,
+        [this] { return timer_->Interval(); },
+        [this] { return backgrounds_.BackColour1(); }, [this] { Watchdog(); }});
 }
 
 Slideshow::~Slideshow() = default;
 
 uint32_t Slideshow::Now() const {
     return ctx_.platform.clock->MsClock();
-}
-
-// ---- backgrounds ----
-
-void Slideshow::ChooseBackgroundColours() {
-    const PackageHeader& header = ctx_.data.Package().Header();
-    auto randomColour = [this] {
-        uint32_t r = static_cast<uint32_t>(ctx_.random.Random(256));
-        uint32_t g = static_cast<uint32_t>(ctx_.random.Random(256));
-        uint32_t b = static_cast<uint32_t>(ctx_.random.Random(256));
-        return r | g << 8 | b << 16;
-    };
-    if (header.RandomBackColors) {
-        backColour1_ = randomColour();
-        backColour2_ = randomColour();
-    }
-    if (header.RandomGradient) {
-        gradientIndex_ = 1 + ctx_.random.Random(8);
-    }
-}
-
-void Slideshow::PaintBackgrounds() {
-    const PackageHeader& header = ctx_.data.Package().Header();
-    for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
-        ShowScreen& screen = ctx_.screens[i];
-        if (header.DesktopBackground) {
-            screen.ScreenBackground.Assign(screen.Desktop);
-            screen.ScreenBackground.ResetAlpha();
-        } else {
-            screen.ScreenBackground.SetSize(screen.Width(), screen.Height());
-            PaintGradient(screen.ScreenBackground, GradientStyleOfIndex(gradientIndex_),
-                          backColour1_, backColour2_, screen.Width(), screen.Height());
-        }
-        LayBackPicture(screen.ScreenBackground, backPicture_, header.BackPictureMode);
-    }
-}
-
-void Slideshow::LoadBackPicture() {
-    const SaverPackage& package = ctx_.data.Package();
-    if (package.Header().BackPictureStoredSize <= 0) {
-        return;
-    }
-    MemoryStream stream;
-    if (ExtractToStream(stream, package.ProgramPath(), package.BackPictureEntry()) ==
-        ExtractResult::Failed) {
-        return;
-    }
-    if (auto decoder = DecodePicture(package.Header().BackPictureExt, stream.Remaining())) {
-        backPicture_.Assign(decoder->Picture());
-    }
-    for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
-        LayBackPicture(ctx_.screens[i].ScreenBackground, backPicture_,
-                       package.Header().BackPictureMode);
-    }
-}
-
-void Slideshow::LoadLogoPicture() {
-    const SaverPackage& package = ctx_.data.Package();
-    if (package.Header().LogoStoredSize <= 0) {
-        return;
-    }
-    MemoryStream stream;
-    if (ExtractToStream(stream, package.ProgramPath(), package.LogoEntry()) !=
-        ExtractResult::Failed) {
-        logo_ = DecodeLogo(stream, package.Header().LogoExt);
-    }
-}
-
-void Slideshow::RenewBackgroundsIfAsked() {
-    const PackageHeader& header = ctx_.data.Package().Header();
-    if (header.NewBackgroundPerItem && !header.DesktopBackground) {
-        ChooseBackgroundColours();
-        PaintBackgrounds();
-    }
 }
 
 // ---- sequencing ----
@@ -293,13 +221,21 @@ void Slideshow::Pause() {
     ctx_.engine.TransSkip = true;
 }
 
-// ---- overlays ----
+// ---- the slide timer's watchdog ----
 
-void Slideshow::DrawAllOverlays(Bitmap32& target) {
-    logoOverlay_.DrawTo(target);
-    labelOverlay_.DrawTo(target);
-    rssBackOverlay_.DrawTo(target);
-    rssTextOverlay_.DrawTo(target);
+// On the oldest systems (codes up to 2) the animation's ticks also watch the slide timer and
+// fire it themselves when it is long overdue.
+void Slideshow::Watchdog() {
+    if (ctx_.platform.osCode > kWatchdogOsCodeLimit) {
+        return;
+    }
+    if (timer_->Enabled() && lastSlideTick_ != 0) {
+        uint32_t since = Now() - lastSlideTick_;
+        uint32_t overdue = timer_->Interval() + kWatchdogSlackMs;
+        if (since > overdue && since < 0x80000000u) {
+            TimerTimer();
+        }
+    }
 }
 
 }  // namespace glimmerbox

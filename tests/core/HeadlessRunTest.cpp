@@ -5,7 +5,7 @@
 
 #include "gfx/codecs/PictureDecoder.h"
 #include "nlohmann/json.hpp"
-#include "saver/core/HeadlessRun.h"
+#include "saver/devtools/HeadlessRun.h"
 #include "tests/core/ShowHarness.h"
 #include "tests/support/TestPictures.h"
 

@@ -4,16 +4,6 @@
 
 namespace glimmerbox::testing {
 
-std::vector<ShowEvent> EventRecorder::Of(const std::string& kind) const {
-    std::vector<ShowEvent> found;
-    for (const ShowEvent& e : events) {
-        if (e.kind == kind) {
-            found.push_back(e);
-        }
-    }
-    return found;
-}
-
 Color32 ItemColour(int32_t item) {
     static const Color32 kColours[] = {
         MakeColor32(200, 30, 30),  MakeColor32(30, 200, 30),  MakeColor32(30, 30, 200),
@@ -43,20 +33,16 @@ sspack::PackageSpec SolidPictures(int32_t count, int32_t width, int32_t height) 
 }
 
 ShowRun::ShowRun(const std::string& monitors)
-    : clock(LocalDateTime{2026, 1, 1, 12, 0, 0, 0, 4}),
-      loop(clock),
-      display(loop, *ParseMonitorLayout(monitors)),
-      shell("", temp.Path().string()),
-      registry(store),
-      recorder(clock) {
-    platform.clock = &clock;
-    platform.loop = &loop;
-    platform.display = &display;
-    platform.registry = &registry;
-    platform.shell = &shell;
-    platform.dialogs = &dialogs;
-    platform.text = &text;
-}
+    : headless({LocalDateTime{2026, 1, 1, 12, 0, 0, 0, 4}, *ParseMonitorLayout(monitors), "",
+                temp.Path().string()}),
+      clock(headless.Clock()),
+      loop(headless.Loop()),
+      display(headless.Display()),
+      shell(headless.Shell()),
+      dialogs(headless.Dialogs()),
+      registry(headless.Registry()),
+      platform(headless.Services()),
+      recorder([this] { return clock.ElapsedMs(); }) {}
 
 ShowRun::~ShowRun() {
     window.reset();

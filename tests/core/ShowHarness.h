@@ -7,53 +7,13 @@
 #include <vector>
 
 #include "common/Random.h"
-#include "gfx/text/FreeTypeTextRenderer.h"
-#include "platform/Platform.h"
-#include "platform/headless/HeadlessDialogs.h"
-#include "platform/headless/HeadlessDisplay.h"
-#include "platform/headless/HeadlessEventLoop.h"
-#include "platform/headless/HeadlessShell.h"
-#include "platform/headless/VirtualClock.h"
-#include "platform/shared/RegistryTree.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "saver/core/TSSWindow.h"
-#include "saver/show/ShowObserver.h"
+#include "saver/devtools/ShowEventLog.h"
 #include "tests/support/TempFolder.h"
 #include "tools/sspack/PackageWriter.h"
 
 namespace glimmerbox::testing {
-
-struct ShowEvent {
-    uint64_t t = 0;
-    std::string kind;  // show, transition, timer, open, exit
-    int64_t a = 0;     // item / effect / interval
-    int64_t b = 0;     // screen / duration
-    int64_t c = 0;     // screen of a transition
-    std::string url;
-};
-
-class EventRecorder : public ShowObserver {
-  public:
-    explicit EventRecorder(VirtualClock& clock) : clock_(clock) {}
-    void ItemShown(int32_t item, int32_t screen) override { Add({0, "show", item, screen}); }
-    void TransitionStarted(int32_t effect, int32_t duration, int32_t screen) override {
-        Add({0, "transition", effect, duration, screen});
-    }
-    void SlideTimerStarted(uint32_t interval) override { Add({0, "timer", interval}); }
-    void AddressOpened(std::string_view url) override {
-        Add({0, "open", 0, 0, 0, std::string(url)});
-    }
-    void ShowClosed() override { Add({0, "exit"}); }
-
-    std::vector<ShowEvent> events;
-    std::vector<ShowEvent> Of(const std::string& kind) const;
-
-  private:
-    void Add(ShowEvent e) {
-        e.t = clock_.ElapsedMs();
-        events.push_back(e);
-    }
-    VirtualClock& clock_;
-};
 
 // A package of solid-colour pictures; item i has colour ItemColour(i).
 Color32 ItemColour(int32_t item);
@@ -77,16 +37,15 @@ class ShowRun {
     bool Exited() const;
 
     TempFolder temp;
-    VirtualClock clock;
-    HeadlessEventLoop loop;
-    HeadlessDisplay display;
-    HeadlessShell shell;
-    HeadlessDialogs dialogs;
-    MemoryRegistryStore store;
-    StoredRegistry registry;
-    FreeTypeTextRenderer text;
-    Platform platform;
-    EventRecorder recorder;
+    HeadlessPlatform headless;
+    VirtualClock& clock;
+    HeadlessEventLoop& loop;
+    HeadlessDisplay& display;
+    HeadlessShell& shell;
+    HeadlessDialogs& dialogs;
+    StoredRegistry& registry;
+    Platform& platform;
+    ShowEventLog recorder;
     RandomSource random{1};
     std::string programPath;
     std::unique_ptr<TSSWindow> window;

@@ -424,7 +424,7 @@ TEST(Show, MotionCoversAllButTheLastSecondOfTheWay) {
         {1000, 700, 0},       {800, 5000, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Slideshow::MotionProgress(c.interval, c.elapsed), c.progress)
+        EXPECT_EQ(PictureAnimation::MotionProgress(c.interval, c.elapsed), c.progress)
             << c.interval << " at " << c.elapsed;
     }
 }
@@ -437,7 +437,7 @@ TEST(Show, AZoomingPictureReachesNinetyPercentAtTheSlideChange) {
     spec.header.Stretch = 2;  // own size, centred
     run.Package(spec);
     run.Start();
-    Slideshow& show = *run.window->Show();
+    PictureAnimation& show = run.window->Show()->Animation();
     const Rect start = show.PlacedRect();
     const Rect end = show.EndRect();
     EXPECT_GE(end.Width() - start.Width(), start.Width() / 20);
@@ -458,9 +458,9 @@ TEST(Show, AStillPictureWithoutMotionStaysWhereItIs) {
     spec.header.Stretch = 2;
     run.Package(spec);
     run.Start();
-    Rect placed = run.window->Show()->PlacedRect();
+    Rect placed = run.window->Show()->Animation().PlacedRect();
     run.RunUntil(1900);
-    const RectF now = run.window->Show()->CurrentRect();
+    const RectF now = run.window->Show()->Animation().CurrentRect();
     EXPECT_EQ(now.left, placed.left);
     EXPECT_EQ(now.right, placed.right);
     EXPECT_EQ(run.ScreenPixel(0, 160, 120), ItemColour(0));
@@ -576,7 +576,7 @@ TEST(Show, TiltTurnsAPictureThatDoesNotFillTheHeightByAtMostFiveDegrees) {
         run.Package(spec);
         run.Start();
         run.RunUntil(2990);
-        double angle = run.window->Show()->CurrentAngle();
+        double angle = run.window->Show()->Animation().CurrentAngle();
         EXPECT_LE(std::abs(angle), 5.0 * 2000 / 3000 + 1e-9) << seed;
     }
 }

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/HeadlessDialogs.h"
-#include "platform/headless/HeadlessShell.h"
-#include "platform/shared/RegistryTree.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/shared/MemoryRegistryStore.h"
 #include "saver/package/SaverData.h"
 #include "saver/package/UserSettings.h"
 #include "tests/support/HandPackage.h"
@@ -207,23 +206,17 @@ class ReadData : public ::testing::Test {
         hand.bytes[126] = 1;    // ExitKeyboard
         program = temp.File("demo.scr");
         testing::WriteFile(program, hand.Build(testing::BytesOf("program")));
-        shell = std::make_unique<HeadlessShell>(program, temp.Path().string());
-        platform.shell = shell.get();
-        platform.registry = &registry;
-        platform.dialogs = &dialogs;
+        headless = std::make_unique<HeadlessPlatform>(
+            HeadlessPlatformOptions{{}, {}, program, temp.Path().string()});
     }
 
     TempFolder temp;
     std::string program;
-    MemoryRegistryStore store;
-    StoredRegistry registry{store};
-    HeadlessDialogs dialogs;
-    std::unique_ptr<HeadlessShell> shell;
-    Platform platform;
+    std::unique_ptr<HeadlessPlatform> headless;
 };
 
 TEST_F(ReadData, ReadsPackageTranslationAndSettings) {
-    SaverData data(platform);
+    SaverData data(headless->Services());
     ASSERT_TRUE(data.ReadData(ReadScope::Show, false));
     EXPECT_EQ(data.ApplicationTitle(), "Demo");
     EXPECT_EQ(data.Settings().Seconds, 5);
@@ -231,13 +224,13 @@ TEST_F(ReadData, ReadsPackageTranslationAndSettings) {
     EXPECT_TRUE(data.Settings().ExitKeyboard);
     EXPECT_EQ(data.Translate("&Display each image for"), "Bild &zeigen");
     EXPECT_EQ(data.Translate("Other"), "Other");
-    EXPECT_TRUE(dialogs.Messages().empty());
+    EXPECT_TRUE(headless->Dialogs().Messages().empty());
     ASSERT_TRUE(data.WorkFolder());
     EXPECT_EQ(data.WorkFolder()->back(), '/');
 }
 
 TEST_F(ReadData, APresentationIgnoresStoredExitConditions) {
-    SaverData data(platform);
+    SaverData data(headless->Services());
     ASSERT_TRUE(data.ReadData(ReadScope::Show, true));
     EXPECT_FALSE(data.Settings().ExitMouseMove);
     EXPECT_FALSE(data.Settings().ExitKeyboard);
@@ -255,7 +248,7 @@ TEST_F(ReadData, FailureShowsTheMessageAndEnds) {
          "Screen Saver"},
         {"setting of the wrong type",
          [&] {
-             auto key = registry.Open(RegistryRoot::CurrentUser, "Software\\Glimmerbox\\Demo",
+             auto key = headless->Registry().Open(RegistryRoot::CurrentUser, "Software\\Glimmerbox\\Demo",
                                       KeyAccess::CreateIfMissing);
              WriteString(*key, "Seconds", "ten");
          },
@@ -264,16 +257,14 @@ TEST_F(ReadData, FailureShowsTheMessageAndEnds) {
     for (const Case& c : cases) {
         SetUp();
         c.damage();
-        HeadlessDialogs fresh;
-        platform.dialogs = &fresh;
         struct Steps : ReadDataSteps {
             bool cursorShown = false;
             void BeforeFailureMessage() override { cursorShown = true; }
         } steps;
-        SaverData data(platform);
+        SaverData data(headless->Services());
         EXPECT_FALSE(data.ReadData(ReadScope::Show, false, &steps)) << c.what;
         EXPECT_TRUE(steps.cursorShown) << c.what;
-        std::vector<RecordedMessage> messages = fresh.Messages();
+        std::vector<RecordedMessage> messages = headless->Dialogs().Messages();
         ASSERT_EQ(messages.size(), 1u) << c.what;
         const RecordedMessage& message = messages[0];
         EXPECT_EQ(message.caption, c.caption) << c.what;
@@ -298,7 +289,7 @@ TEST_F(ReadData, ShowStepsRunInOrderAndUpdateErrorsAreIgnored) {
             throw std::runtime_error("registry trouble");
         }
     } steps;
-    SaverData data(platform);
+    SaverData data(headless->Services());
     EXPECT_TRUE(data.ReadData(ReadScope::Show, false, &steps));
     EXPECT_EQ(steps.calls, (std::vector<std::string>{"colours", "backgrounds", "picture", "logo",
                                                      "melodies", "updates"}));
@@ -309,14 +300,14 @@ TEST_F(ReadData, ShowStepsRunInOrderAndUpdateErrorsAreIgnored) {
 }
 
 TEST_F(ReadData, ClosingTheDialogWritesTheControls) {
-    SaverData data(platform);
+    SaverData data(headless->Services());
     ASSERT_TRUE(data.ReadData(ReadScope::ConfigOnly, false));
     data.Controls().edSeconds = 42;
     data.Controls().ClickSize(SizeButton::None);
     data.Controls().ClickPosition(PositionButton::Random);
     ASSERT_TRUE(data.WriteSettingsFromControls());
     auto key =
-        registry.Open(RegistryRoot::CurrentUser, "Software\\Glimmerbox\\Demo", KeyAccess::ReadOnly);
+        headless->Registry().Open(RegistryRoot::CurrentUser, "Software\\Glimmerbox\\Demo", KeyAccess::ReadOnly);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(ReadInteger(*key, "Seconds").value, 42);
     EXPECT_EQ(ReadInteger(*key, "Stretch").value, 3);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/linux/FileRegistry.h"
+#include "platform/shared/Regedit4.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
@@ -124,7 +125,7 @@ TEST(FileRegistry, SurvivesAWriterKilledInTheMiddleOfAWrite) {
         FileRegistryStore store(folder);
         std::string error;
         Bytes file = testing::ReadFile(store.FileOf(RegistryRoot::CurrentUser));
-        std::optional<RegistryTree> tree = RegistryTree::FromRegedit4(
+        std::optional<RegistryTree> tree = FromRegedit4(
             std::string(file.begin(), file.end()), "HKEY_CURRENT_USER", &error);
         ASSERT_TRUE(tree) << "round " << round << ": " << error;
         const RegistryTree::Key* key = tree->Find("S");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/shared/RegistryTree.h"
+#include "platform/shared/MemoryRegistryStore.h"
+#include "platform/shared/Regedit4.h"
 
 namespace glimmerbox {
 namespace {
@@ -30,13 +31,13 @@ TEST(RegistryTree, Regedit4TextKeepsEveryKindOfValue) {
     RegistryTree::SetValue(key, "Quad", Other(11, std::string(8, '\x01')));
     tree.Ensure("Software\\Glimmerbox\\My \"Saver\"\\PlayList");
 
-    std::string text = tree.ToRegedit4("HKEY_CURRENT_USER");
+    std::string text = ToRegedit4(tree, "HKEY_CURRENT_USER");
     EXPECT_TRUE(text.starts_with("REGEDIT4\n"));
     EXPECT_NE(text.find("\"Seconds\"=dword:fffffffb"), std::string::npos);
     EXPECT_NE(text.find("\"Quad\"=hex(b):01,"), std::string::npos);
     std::string error;
     std::optional<RegistryTree> back =
-        RegistryTree::FromRegedit4(text, "HKEY_CURRENT_USER", &error);
+        FromRegedit4(text, "HKEY_CURRENT_USER", &error);
     ASSERT_TRUE(back) << error;
     EXPECT_TRUE(*back == tree);
     // Every line of the file is printable text.
@@ -67,7 +68,7 @@ TEST(RegistryTree, ReadsFilesWrittenByHandIncludingContinuedHexLines) {
         "  73,00\r\n"
         "\"Count\"=hex(4):10,00,00,00\r\n"
         "@=\"x\"\r\n";
-    std::optional<RegistryTree> tree = RegistryTree::FromRegedit4(text, "HKEY_CURRENT_USER");
+    std::optional<RegistryTree> tree = FromRegedit4(text, "HKEY_CURRENT_USER");
     ASSERT_TRUE(tree);
     const RegistryTree::Key* key = tree->Find("Software\\Glimmerbox\\Demo");
     ASSERT_NE(key, nullptr);
@@ -94,7 +95,7 @@ TEST(RegistryTree, RefusesTextThatIsNotARegistryFile) {
         "REGEDIT4\n[HKEY_CURRENT_USER]\ngarbage\n",
     };
     for (const char* text : cases) {
-        EXPECT_FALSE(RegistryTree::FromRegedit4(text, "HKEY_CURRENT_USER")) << text;
+        EXPECT_FALSE(FromRegedit4(text, "HKEY_CURRENT_USER")) << text;
     }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/TransitionRenderer.h"
 #include "tests/trans/EffectTestSupport.h"
 
 namespace glimmerbox {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gfx/Bitmap32.h"
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/TransitionRenderer.h"
 
 namespace glimmerbox::testing {
 

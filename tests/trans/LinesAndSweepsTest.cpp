@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/TransitionRenderer.h"
 #include "tests/trans/EffectTestSupport.h"
 
 namespace glimmerbox {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "gfx/regions/Region.h"
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/TransitionRenderer.h"
 #include "tests/trans/EffectTestSupport.h"
 
 namespace glimmerbox {

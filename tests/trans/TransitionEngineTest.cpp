@@ -5,7 +5,7 @@
 
 #include "common/Random.h"
 #include "platform/headless/HeadlessEventLoop.h"
-#include "saver/trans/EffectSelection.h"
+#include "saver/package/EffectSelection.h"
 #include "saver/trans/FadeSteps.h"
 #include "saver/trans/TransitionEngine.h"
 

@@ -12,8 +12,8 @@
 #include "gfx/codecs/PictureDecoder.h"
 #include "gfx/codecs/PictureWriter.h"
 #include "saver/trans/EffectCatalog.h"
-#include "saver/trans/tools/EffectGallery.h"
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/EffectGallery.h"
+#include "saver/devtools/TransitionRenderer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/trans/EffectTestSupport.h"
 

@@ -6,7 +6,7 @@
 
 #include "saver/trans/FadeSteps.h"
 #include "saver/trans/elements/TFoldFade.h"
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/TransitionRenderer.h"
 #include "tests/trans/EffectTestSupport.h"
 
 namespace glimmerbox {

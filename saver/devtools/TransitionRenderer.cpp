@@ -1,4 +1,4 @@
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/TransitionRenderer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +12,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "saver/trans/EffectCatalog.h"
 #include "saver/trans/TransitionEngine.h"
-#include "saver/trans/tools/InlineWorkerLoop.h"
+#include "platform/headless/InlineWorkerLoop.h"
 
 namespace glimmerbox {
 

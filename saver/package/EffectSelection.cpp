@@ -1,4 +1,4 @@
-#include "saver/trans/EffectSelection.h"
+#include "saver/package/EffectSelection.h"
 
 #include <algorithm>
 

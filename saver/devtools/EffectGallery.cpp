@@ -1,4 +1,4 @@
-#include "saver/trans/tools/EffectGallery.h"
+#include "saver/devtools/EffectGallery.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +12,7 @@
 
 #include "gfx/codecs/PictureWriter.h"
 #include "saver/trans/EffectCatalog.h"
-#include "saver/trans/tools/TransitionRenderer.h"
+#include "saver/devtools/TransitionRenderer.h"
 
 namespace glimmerbox {
 

@@ -1,30 +1,22 @@
-// The run time's entry: developer runs on the headless platform, or a start in the mode the
-// program's name and arguments select.
-
-#include <algorithm>
-#include <cstdlib>
-#include <iostream>
-#include <string>
-#include <vector>
+#include "saver/core/SaverProgram.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "common/Random.h"
 #include "platform/Dialogs.h"
 #include "platform/EventLoop.h"
 #include "platform/NativePlatform.h"
-#include "platform/linux/LinuxShell.h"
-#include "platform/linux/XScreensaverConfig.h"
+#include "platform/Shell.h"
 #include "platform/shared/MonitorLayout.h"
-#include "platform/shared/RegistryTree.h"
-#include "saver/core/HeadlessRun.h"
+#include "platform/shared/MemoryRegistryStore.h"
 #include "saver/core/RunMode.h"
 #include "saver/core/TSSWindow.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/ShowObserver.h"
-#include "saver/trans/tools/EffectGallery.h"
-#include "saver/trans/tools/TransitionRenderer.h"
+
+namespace glimmerbox {
 
 namespace {
 
@@ -36,106 +28,110 @@ constexpr const char* kUsage =
     "  /a WINDOW         change the password (nothing to do on Linux)\n"
     "  -root             run under xscreensaver (into $XSCREENSAVER_WINDOW when set)\n"
     "  -window-id ID     run the show inside the window ID (decimal, or hexadecimal after 0x)\n"
-    "A copy whose name ends in .exe runs a presentation.\n"
-    "  --install-xscreensaver  add this screensaver to ~/.xscreensaver's programs\n"
+    "A copy whose name ends in .exe runs a presentation.\n";
+
+constexpr const char* kDeveloperOptionsUsage =
     "  --windowed WxH    run in a normal window of that size (for trying a show)\n"
-    "  --stats           print frames presented per second and missed frames at the end\n\n"
-    "Transition tools (on virtual time, no display needed):\n"
-    "  --render-transition EFFECT --old A.png --new B.png --duration D --at T -o OUT.png\n"
-    "                    write the frame of EFFECT (0 to 120, or its name) from A to B shown\n"
-    "                    at T ms of a D ms transition (T = 0: the first frame; T at or after\n"
-    "                    the end: the final one); D defaults to 4000\n"
-    "  --effect-gallery DIR [--size WxH]\n"
-    "                    write every effect's frames at 0, 25, 50, 75 and 100 % of 4000 ms as\n"
-    "                    PNG strips and an index.html into DIR (frames 160x120 by default)\n\n";
+    "  --stats           print frames presented per second and missed frames at the end\n\n";
 
 constexpr uint32_t kHostWatchMs = 250;
 
-int InstallXScreensaver(glimmerbox::Shell& shell) {
-    using namespace glimmerbox;
+// A shell that knows only the program's file: enough for reading the package's title.
+class ProgramFileShell : public Shell {
+  public:
+    explicit ProgramFileShell(std::string path) : path_(std::move(path)) {}
+    std::string ProgramPath() override { return path_; }
+    std::optional<std::string> Folder(SpecialFolder) override { return std::nullopt; }
+    bool OpenAddress(std::string_view, ShowCommand) override { return false; }
+    bool InstallScreensaver(std::string_view) override { return false; }
+    bool CreateShortcut(const ShortcutSpec&) override { return false; }
+    bool SetWallpaper(std::string_view) override { return false; }
+    std::optional<int32_t> StartProcess(const ProcessSpec&, bool) override { return std::nullopt; }
+    bool DeleteAtRestart(std::string_view) override { return false; }
+
+  private:
+    std::string path_;
+};
+
+int RunNativeSwitch(const NativeSwitch& nativeSwitch, const std::string& programPath,
+                    std::ostream& out, std::ostream& err) {
     MemoryRegistryStore store;
     StoredRegistry registry(store);
+    ProgramFileShell shell(programPath);
     Platform platform;
     platform.registry = &registry;
     platform.shell = &shell;
     SaverData data(platform);
     if (!data.ReadData(ReadScope::ConfigOnly, false)) {
-        std::cerr << "saver: " << shell.ProgramPath() << " carries no screensaver package\n";
+        err << "saver: " << programPath << " carries no screensaver package\n";
         return 1;
     }
-    ProgramsEdit edit = ProgramsEdit::Added;
-    std::string config = DefaultXScreensaverConfigPath();
-    if (std::optional<std::string> failure =
-            RegisterWithXScreensaver(config, data.ApplicationTitle(), shell.ProgramPath(), edit)) {
-        std::cerr << "saver: " << *failure << "\n";
-        return 1;
+    return nativeSwitch.run(programPath, data.ApplicationTitle(), out, err);
+}
+
+std::string Usage(const DeveloperTools* tools) {
+    std::string usage = kUsage;
+    for (const NativeSwitch& s : NativeSwitches()) {
+        std::string name = "  " + s.name;
+        name.resize(std::max<size_t>(name.size() + 2, 20), ' ');
+        usage += name + s.help + "\n";
     }
-    std::cout << (edit == ProgramsEdit::Added ? "added " : "already in ") << config << ": "
-              << data.ApplicationTitle() << "\n";
-    return 0;
+    usage += kDeveloperOptionsUsage;
+    if (tools) {
+        usage += tools->usage;
+    }
+    return usage;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    using namespace glimmerbox;
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTools* tools,
+                    std::ostream& out, std::ostream& err) {
     if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        std::cout << kUsage << kHeadlessUsage;
+        out << Usage(tools);
         return 0;
     }
-
-    if (std::find(arguments.begin(), arguments.end(), "--render-transition") != arguments.end()) {
-        return RunRenderTransitionCommand(arguments, std::cout, std::cerr);
-    }
-    if (std::find(arguments.begin(), arguments.end(), "--effect-gallery") != arguments.end()) {
-        return RunEffectGalleryCommand(arguments, std::cout, std::cerr);
-    }
-
-    LinuxShell shell;
-    if (std::find(arguments.begin(), arguments.end(), "--headless") != arguments.end()) {
-        std::string error;
-        std::optional<HeadlessOptions> options =
-            ParseHeadlessOptions(shell.ProgramPath(), arguments, error);
-        if (!options) {
-            std::cerr << "saver: " << error << "\n" << kHeadlessUsage;
-            return 2;
+    const std::string programPath = NativeProgramPath();
+    if (tools) {
+        if (std::optional<int> status = tools->run(programPath, arguments, out, err)) {
+            return *status;
         }
-        return RunHeadless(*options);
     }
 
-    // Developer options of a real start.
+    // Developer options of a real start, and the system's own switches.
     NativePlatformOptions native;
     bool stats = false;
-    bool installXScreensaver = false;
     std::vector<std::string> modeArguments;
+    const std::vector<NativeSwitch> nativeSwitches = NativeSwitches();
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == "--windowed" && i + 1 < arguments.size()) {
             std::optional<std::vector<MonitorInfo>> size = ParseMonitorLayout(arguments[++i]);
             if (!size || size->size() != 1) {
-                std::cerr << "saver: --windowed needs a size like 1280x720\n";
+                err << "saver: --windowed needs a size like 1280x720\n";
                 return 2;
             }
             native.windowed = Size{(*size)[0].bounds.width, (*size)[0].bounds.height};
         } else if (arguments[i] == "--stats") {
             stats = true;
-        } else if (arguments[i] == "--install-xscreensaver") {
-            installXScreensaver = true;
         } else {
             modeArguments.push_back(arguments[i]);
         }
     }
-    if (installXScreensaver) {
-        return InstallXScreensaver(shell);
+    for (const NativeSwitch& nativeSwitch : nativeSwitches) {
+        for (const std::string& argument : modeArguments) {
+            if (argument == nativeSwitch.name) {
+                return RunNativeSwitch(nativeSwitch, programPath, out, err);
+            }
+        }
     }
 
     StartDecisionResult start =
-        DecideRunMode(shell.ProgramPath(), modeArguments, [](std::string_view name) {
+        DecideRunMode(programPath, modeArguments, [](std::string_view name) {
             const char* value = std::getenv(std::string(name).c_str());
             return value ? std::optional<std::string>(value) : std::nullopt;
         });
     if (!start.error.empty()) {
-        std::cerr << "saver: " << start.error << "\n" << kUsage;
+        err << "saver: " << start.error << "\n" << Usage(tools);
         return 2;
     }
     if (start.decision.mode == RunMode::PasswordChange) {
@@ -144,7 +140,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<NativePlatform> platform = CreateNativePlatform(native, error);
     if (!platform) {
-        std::cerr << "saver: " << error << "\n";
+        err << "saver: " << error << "\n";
         return 1;
     }
     Platform& services = platform->Services();
@@ -181,7 +177,9 @@ int main(int argc, char** argv) {
         }
     }
     if (stats) {
-        std::cerr << platform->PresentReport();
+        err << platform->PresentReport();
     }
     return status;
 }
+
+}  // namespace glimmerbox

@@ -1,4 +1,4 @@
-#include "saver/trans/tools/InlineWorkerLoop.h"
+#include "platform/headless/InlineWorkerLoop.h"
 
 namespace glimmerbox {
 

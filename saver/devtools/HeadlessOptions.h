@@ -1,5 +1,5 @@
 #pragma once
-// Runs a show on the headless platform, on virtual time, from the command line:
+// The options of a show on the headless platform, as the command line gives them:
 //   FILE.scr --headless [OPTIONS] [ARGS]
 //   saver --package FILE --headless [OPTIONS] [ARGS]
 // The mode comes from FILE's name and ARGS as a real start would take it.
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -45,9 +46,6 @@ std::optional<HeadlessOptions> ParseHeadlessOptions(const std::string& ownPath,
                                                     std::string& error);
 std::optional<std::vector<ScheduledInput>> ParseInputList(std::string_view text);
 std::optional<LocalDateTime> ParseLocalDateTime(std::string_view text);
-
-// Runs the show; returns the process exit status.
-int RunHeadless(const HeadlessOptions& options);
 
 extern const char* const kHeadlessUsage;
 

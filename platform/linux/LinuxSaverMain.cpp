@@ -1,0 +1,14 @@
+// The run time's entry on Linux: the portable program with the developer tools.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "saver/core/SaverProgram.h"
+#include "saver/devtools/DeveloperTools.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return glimmerbox::RunSaverProgram(arguments, &glimmerbox::SaverDeveloperTools(), std::cout,
+                                       std::cerr);
+}

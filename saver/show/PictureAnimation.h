@@ -1,0 +1,98 @@
+#pragma once
+// The animation of the item on screen: the frames of an animated GIF at their delays, or the
+// slow zoom (and tilt) of a still picture, redrawn over the item's background with the overlays
+// on every tick of its timer. The final tick leaves the screen's last picture for the next
+// transition.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "gfx/Bitmap32.h"
+#include "gfx/Geometry.h"
+#include "gfx/codecs/PictureDecoder.h"
+#include "saver/show/ShowScreens.h"
+
+namespace glimmerbox {
+
+class OverlayStack;
+class RandomSource;
+class SaverData;
+class TransitionEngine;
+class WindowTimer;
+struct Platform;
+
+struct AnimationContext {
+    Platform& platform;
+    const SaverData& data;
+    ShowScreens& screens;
+    RandomSource& random;
+    const TransitionEngine& engine;
+    const OverlayStack& overlays;
+    // The slide timer's interval: the motion spans it.
+    std::function<uint32_t()> slideInterval;
+    // The GIF's transparent colour shows this Windows colour.
+    std::function<uint32_t()> transparentBackColour;
+    // Runs after every tick that is not the final one (the slide timer's watchdog).
+    std::function<void()> afterTick;
+};
+
+class PictureAnimation {
+  public:
+    explicit PictureAnimation(AnimationContext context);
+    ~PictureAnimation();
+
+    // The layers of a new item, before its picture is built: the background it lies on.
+    void SetBackground(const Bitmap32& screenBackground);
+    // An animated GIF plays its frames; anything else (nullptr) is a still picture.
+    void SetGif(std::unique_ptr<PictureDecoder> gif);
+    // The item's picture with its border (for the motion) and where it was placed.
+    void SetPicture(Bitmap32 imageFrame, const Rect& placed);
+    // The screen whose BufferMain the animation draws into.
+    void SetScreen(int32_t screen) { screen_ = screen; }
+
+    // AnimateGif: starts the ticks (a still picture sets up its motion first).
+    void Start();
+    // StopGif: a last tick for the screen's last picture, then the item's layers go.
+    void Stop();
+    void Tick(bool final);
+
+    WindowTimer& Timer() { return *timer_; }
+    bool IsAnimatedGif() const { return gif_ != nullptr; }
+    const Rect& PlacedRect() const { return placedRect_; }
+    const RectF& CurrentRect() const { return curRect_; }
+    const Rect& EndRect() const { return endRect_; }
+    double CurrentAngle() const { return curAngle_; }
+    int32_t GifFrame() const { return gifFrame_; }
+
+    // The motion's progress t' for a display interval and the time since the motion began:
+    // eased in over the first second, out over the last, and stopped one second before the
+    // slide change.
+    static uint32_t MotionProgress(uint32_t intervalMs, uint32_t elapsedMs);
+
+  private:
+    void SetUpMotion();
+    void AdvanceMotion();
+    uint32_t Now() const;
+
+    AnimationContext ctx_;
+    std::unique_ptr<WindowTimer> timer_;
+    Bitmap32 gifBg_;
+    Bitmap32 imageFrame_;
+    Rect placedRect_;
+    int32_t screen_ = -1;
+    std::unique_ptr<PictureDecoder> gif_;
+    int32_t gifFrame_ = 0;
+    uint32_t gifFrameTick_ = 0;
+    uint32_t motionStart_ = 0;
+    Rect startRect_;
+    Rect endRect_;
+    RectF curRect_;
+    int32_t maxAngle_ = 0;
+    double curAngle_ = 0;
+    // A still picture that does not move needs drawing once; later ticks would draw the same
+    // pixels again (and keep the processor busy for nothing).
+    bool stillDrawn_ = false;
+};
+
+}  // namespace glimmerbox

@@ -1,0 +1,93 @@
+#include "saver/show/ShowBackgrounds.h"
+
+#include "common/Random.h"
+#include "gfx/codecs/PictureDecoder.h"
+#include "saver/overlays/GradientPainter.h"
+#include "saver/overlays/Logo.h"
+#include "saver/package/SaverData.h"
+#include "saver/show/Composition.h"
+
+namespace glimmerbox {
+
+ShowBackgrounds::ShowBackgrounds(const SaverData& data, ShowScreens& screens,
+                                 RandomSource& random)
+    : data_(data), screens_(screens), random_(random) {
+    const PackageHeader& header = data_.Package().Header();
+    backColour1_ = header.BackColor1;
+    backColour2_ = header.BackColor2;
+    gradientIndex_ = header.GradientStyle;
+}
+
+void ShowBackgrounds::ChooseBackgroundColours() {
+    const PackageHeader& header = data_.Package().Header();
+    auto randomColour = [this] {
+        uint32_t r = static_cast<uint32_t>(random_.Random(256));
+        uint32_t g = static_cast<uint32_t>(random_.Random(256));
+        uint32_t b = static_cast<uint32_t>(random_.Random(256));
+        return r | g << 8 | b << 16;
+    };
+    if (header.RandomBackColors) {
+        backColour1_ = randomColour();
+        backColour2_ = randomColour();
+    }
+    if (header.RandomGradient) {
+        gradientIndex_ = 1 + random_.Random(8);
+    }
+}
+
+void ShowBackgrounds::PaintBackgrounds() {
+    const PackageHeader& header = data_.Package().Header();
+    for (int32_t i = 0; i < screens_.ScreenCount; ++i) {
+        ShowScreen& screen = screens_[i];
+        if (header.DesktopBackground) {
+            screen.ScreenBackground.Assign(screen.Desktop);
+            screen.ScreenBackground.ResetAlpha();
+        } else {
+            screen.ScreenBackground.SetSize(screen.Width(), screen.Height());
+            PaintGradient(screen.ScreenBackground, GradientStyleOfIndex(gradientIndex_),
+                          backColour1_, backColour2_, screen.Width(), screen.Height());
+        }
+        LayBackPicture(screen.ScreenBackground, backPicture_, header.BackPictureMode);
+    }
+}
+
+void ShowBackgrounds::LoadBackPicture() {
+    const SaverPackage& package = data_.Package();
+    if (package.Header().BackPictureStoredSize <= 0) {
+        return;
+    }
+    MemoryStream stream;
+    if (ExtractToStream(stream, package.ProgramPath(), package.BackPictureEntry()) ==
+        ExtractResult::Failed) {
+        return;
+    }
+    if (auto decoder = DecodePicture(package.Header().BackPictureExt, stream.Remaining())) {
+        backPicture_.Assign(decoder->Picture());
+    }
+    for (int32_t i = 0; i < screens_.ScreenCount; ++i) {
+        LayBackPicture(screens_[i].ScreenBackground, backPicture_,
+                       package.Header().BackPictureMode);
+    }
+}
+
+void ShowBackgrounds::LoadLogoPicture() {
+    const SaverPackage& package = data_.Package();
+    if (package.Header().LogoStoredSize <= 0) {
+        return;
+    }
+    MemoryStream stream;
+    if (ExtractToStream(stream, package.ProgramPath(), package.LogoEntry()) !=
+        ExtractResult::Failed) {
+        logo_ = DecodeLogo(stream, package.Header().LogoExt);
+    }
+}
+
+void ShowBackgrounds::RenewIfAsked() {
+    const PackageHeader& header = data_.Package().Header();
+    if (header.NewBackgroundPerItem && !header.DesktopBackground) {
+        ChooseBackgroundColours();
+        PaintBackgrounds();
+    }
+}
+
+}  // namespace glimmerbox
