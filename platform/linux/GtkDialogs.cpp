@@ -1,5 +1,6 @@
 #include "platform/linux/GtkDialogs.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <iostream>
@@ -25,6 +26,30 @@ void Settle() {
 }  // namespace
 
 GtkDialogs::GtkDialogs() = default;
+
+int GtkDialogs::RunDialog(void* widget) {
+    struct Interrupt {
+        GtkDialog* dialog;
+        bool fired = false;
+    } interrupt{GTK_DIALOG(widget)};
+    guint watch = 0;
+    if (interruptFd_ >= 0) {
+        watch = g_unix_fd_add(
+            interruptFd_, G_IO_IN,
+            [](gint, GIOCondition, gpointer data) -> gboolean {
+                auto* interrupt = static_cast<Interrupt*>(data);
+                interrupt->fired = true;
+                gtk_dialog_response(interrupt->dialog, GTK_RESPONSE_DELETE_EVENT);
+                return G_SOURCE_REMOVE;
+            },
+            &interrupt);
+    }
+    gint response = gtk_dialog_run(interrupt.dialog);
+    if (watch != 0 && !interrupt.fired) {
+        g_source_remove(watch);
+    }
+    return response;
+}
 
 bool GtkDialogs::Ready() {
     if (!tried_) {
@@ -65,7 +90,7 @@ MessageResult GtkDialogs::ShowMessage(std::string_view caption, std::string_view
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, gtkButtons, "%s", body.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), Utf8(caption).c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gint response = RunDialog(dialog);
     gtk_widget_destroy(dialog);
     Settle();
     switch (response) {
@@ -100,7 +125,7 @@ std::vector<std::string> GtkDialogs::ChooseFiles(std::string_view title,
         }
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), gtkFilter);
     }
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
         GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
         for (GSList* item = files; item != nullptr; item = item->next) {
             chosen.emplace_back(static_cast<char*>(item->data));
@@ -126,7 +151,7 @@ std::optional<std::string> GtkDialogs::ChooseFolder(std::string_view title,
                                             std::string(initialFolder).c_str());
     }
     std::optional<std::string> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (RunDialog(dialog) == GTK_RESPONSE_ACCEPT) {
         char* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
         if (folder) {
             chosen = folder;

@@ -17,12 +17,19 @@ class GtkDialogs : public Dialogs {
     std::optional<std::string> ChooseFolder(std::string_view title,
                                             std::string_view initialFolder) override;
 
+    // A descriptor that becomes readable when the program is asked to end (the event loop's
+    // signal descriptor): an open dialog closes as if cancelled, and the request stays for the
+    // loop to act on.
+    void SetInterruptDescriptor(int fd) { interruptFd_ = fd; }
+
   private:
+    int RunDialog(void* dialog);
     // GTK starts with the first dialog: a show that never asks anything does not pay for it.
     bool Ready();
 
     bool tried_ = false;
     bool gtk_ = false;
+    int interruptFd_ = -1;
 };
 
 }  // namespace glimmerbox

@@ -26,6 +26,7 @@ class LinuxPlatform : public NativePlatform {
           display_(*connection_, loop_, X11DisplayOptions{options.windowed, options.windowTitle}),
           registryStore_(FileRegistryStore::DefaultFolder()),
           registry_(registryStore_) {
+        dialogs_.SetInterruptDescriptor(loop_.SignalDescriptor());
         services_.clock = &clock_;
         services_.loop = &loop_;
         services_.display = &display_;

@@ -37,6 +37,9 @@ class X11EventLoop : public EventLoop {
 
     // What a termination signal does; quitting by default.
     void SetTerminationHandler(std::function<void()> handler) { onSignal_ = std::move(handler); }
+    // Readable while a termination signal waits to be handled; others may watch it (an open
+    // dialog closes), and the loop reads it when it next runs.
+    int SignalDescriptor() const { return signalFd_; }
     // Runs after every round of events, before the loop sleeps (repaints coalesce here).
     void AddIdleHandler(std::function<void()> handler) { idle_.push_back(std::move(handler)); }
 

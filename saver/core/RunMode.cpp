@@ -48,6 +48,7 @@ StartDecisionResult DecideRunMode(std::string_view programPath,
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (IsOption(arguments[i], "root")) {
             d.mode = RunMode::Show;
+            d.startedByHost = true;
             if (std::optional<std::string> window = environment("XSCREENSAVER_WINDOW")) {
                 d.hostWindow = ParseWindowHandle(*window);
                 if (!d.hostWindow) {
@@ -60,6 +61,7 @@ StartDecisionResult DecideRunMode(std::string_view programPath,
         if (IsOption(arguments[i], "window-id")) {
             d.mode = RunMode::Show;
             d.embedded = true;
+            d.startedByHost = true;
             if (i + 1 < arguments.size()) {
                 d.hostWindow = ParseWindowHandle(arguments[i + 1]);
             }
@@ -79,6 +81,7 @@ StartDecisionResult DecideRunMode(std::string_view programPath,
         case 'P':
             d.mode = RunMode::Preview;
             d.embedded = true;
+            d.startedByHost = true;
             // A handle that is not a number leaves the preview without a host.
             if (arguments.size() >= 2) {
                 d.hostWindow = ParseWindowHandle(arguments[1]);

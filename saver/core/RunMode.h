@@ -26,6 +26,9 @@ struct StartDecision {
     std::optional<uint64_t> hostWindow;
     // The input is not grabbed when drawing into someone else's window.
     bool embedded = false;
+    // Another program started the show and owns the screen (xscreensaver, a settings panel's
+    // preview): messages go to standard error, never into a dialog nobody asked for.
+    bool startedByHost = false;
 
     bool SaverRunning() const { return mode == RunMode::Show || mode == RunMode::Preview; }
     bool PreviewMode() const { return mode == RunMode::Preview; }

@@ -53,8 +53,9 @@ class ProgramFileShell : public Shell {
     std::string path_;
 };
 
-int RunNativeSwitch(const NativeSwitch& nativeSwitch, const std::string& programPath,
-                    std::ostream& out, std::ostream& err) {
+// The package's title, read without the user's settings; nothing when the file carries no
+// package.
+std::optional<std::string> ReadPackageTitle(const std::string& programPath) {
     MemoryRegistryStore store;
     StoredRegistry registry(store);
     ProgramFileShell shell(programPath);
@@ -63,11 +64,72 @@ int RunNativeSwitch(const NativeSwitch& nativeSwitch, const std::string& program
     platform.shell = &shell;
     SaverData data(platform);
     if (!data.ReadData(ReadScope::ConfigOnly, false)) {
+        return std::nullopt;
+    }
+    return data.ApplicationTitle();
+}
+
+int RunNativeSwitch(const NativeSwitch& nativeSwitch, const std::string& programPath,
+                    std::ostream& out, std::ostream& err) {
+    std::optional<std::string> title = ReadPackageTitle(programPath);
+    if (!title) {
         err << "saver: " << programPath << " carries no screensaver package\n";
         return 1;
     }
-    return nativeSwitch.run(programPath, data.ApplicationTitle(), out, err);
+    return nativeSwitch.run(programPath, *title, out, err);
 }
+
+// Messages of a start: errors also go to standard error, so that a message nobody sees (a
+// session manager's start, a log) still tells what went wrong. A show another program started
+// shows no dialog at all: its messages go to standard error only.
+class StartMessages : public Dialogs {
+  public:
+    StartMessages(Dialogs* native, bool dialogsAllowed, std::ostream& err)
+        : native_(native), dialogsAllowed_(dialogsAllowed), err_(err) {}
+
+    MessageResult ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon,
+                              MessageButtons buttons) override {
+        if (icon == MessageIcon::Error || !dialogsAllowed_ || !native_) {
+            err_ << "saver: " << caption << ": " << TextOnOneLine(text) << "\n";
+        }
+        if (!dialogsAllowed_ || !native_) {
+            unseen_ = true;
+            return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Cancel;
+        }
+        return native_->ShowMessage(caption, text, icon, buttons);
+    }
+    std::vector<std::string> ChooseFiles(std::string_view title,
+                                         const std::vector<FileFilter>& filters,
+                                         bool multiple) override {
+        return dialogsAllowed_ && native_ ? native_->ChooseFiles(title, filters, multiple)
+                                          : std::vector<std::string>{};
+    }
+    std::optional<std::string> ChooseFolder(std::string_view title,
+                                            std::string_view initialFolder) override {
+        return dialogsAllowed_ && native_ ? native_->ChooseFolder(title, initialFolder)
+                                          : std::nullopt;
+    }
+
+    // A message went to standard error instead of a dialog.
+    bool Unseen() const { return unseen_; }
+
+  private:
+    static std::string TextOnOneLine(std::string_view text) {
+        std::string line;
+        for (char c : text) {
+            if (c == '\r') {
+                continue;
+            }
+            line += c == '\n' ? ' ' : c;
+        }
+        return line;
+    }
+
+    Dialogs* native_;
+    bool dialogsAllowed_;
+    std::ostream& err_;
+    bool unseen_ = false;
+};
 
 std::string Usage(const DeveloperTools* tools) {
     std::string usage = kUsage;
@@ -124,6 +186,16 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
             }
         }
     }
+    if (native.windowed) {
+        // Trying a show in a window: without a switch that is the show, not the settings, and
+        // the window carries the screensaver's name.
+        if (modeArguments.empty()) {
+            modeArguments.push_back("/s");
+        }
+        if (std::optional<std::string> title = ReadPackageTitle(programPath)) {
+            native.windowTitle = *title;
+        }
+    }
 
     StartDecisionResult start =
         DecideRunMode(programPath, modeArguments, [](std::string_view name) {
@@ -144,6 +216,8 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
         return 1;
     }
     Platform& services = platform->Services();
+    StartMessages messages(services.dialogs, !start.decision.startedByHost, err);
+    services.dialogs = &messages;
     ShowObserver observer;
     RandomSource random(
         static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -175,6 +249,9 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
         } else if (!window.Data().HasPackage() && start.decision.mode != RunMode::Preview) {
             status = 1;
         }
+    }
+    if (messages.Unseen()) {
+        status = 1;
     }
     if (stats) {
         err << platform->PresentReport();

@@ -22,15 +22,18 @@ TEST(RunMode, FollowsTheNameAndTheSwitches) {
         RunMode mode;
         bool presentation;
         std::optional<uint64_t> host;
+        bool startedByHost = false;
     };
     const Case cases[] = {
         {"/x/Demo.scr", {"/s"}, RunMode::Show, false, std::nullopt},
         {"/x/Demo.scr", {"-S"}, RunMode::Show, false, std::nullopt},
         {"/x/Demo.scr", {"xs"}, RunMode::Show, false, std::nullopt},  // only the second character
-        {"/x/Demo.scr", {"/p", "1234"}, RunMode::Preview, false, 1234},
-        {"/x/Demo.scr", {"-P", "0x4a00007"}, RunMode::Preview, false, 0x4a00007},
-        {"/x/Demo.scr", {"/p", "window"}, RunMode::Preview, false, std::nullopt},
-        {"/x/Demo.scr", {"/p"}, RunMode::Preview, false, std::nullopt},
+        {"/x/Demo.scr", {"/p", "1234"}, RunMode::Preview, false, 1234, true},
+        {"/x/Demo.scr", {"-P", "0x4a00007"}, RunMode::Preview, false, 0x4a00007, true},
+        {"/x/Demo.scr", {"/p", "window"}, RunMode::Preview, false, std::nullopt, true},
+        {"/x/Demo.scr", {"/p"}, RunMode::Preview, false, std::nullopt, true},
+        {"/x/Demo.scr", {"--root"}, RunMode::Show, false, std::nullopt, true},
+        {"/x/Demo.scr", {"-window-id", "7"}, RunMode::Show, false, 7, true},
         {"/x/Demo.scr", {"/c"}, RunMode::Configuration, false, std::nullopt},
         {"/x/Demo.scr", {"/c:1234"}, RunMode::Configuration, false, std::nullopt},
         {"/x/Demo.scr", {}, RunMode::Configuration, false, std::nullopt},
@@ -49,6 +52,7 @@ TEST(RunMode, FollowsTheNameAndTheSwitches) {
         EXPECT_EQ(result.decision.mode, c.mode) << label;
         EXPECT_EQ(result.decision.presentation, c.presentation) << label;
         EXPECT_EQ(result.decision.hostWindow, c.host) << label;
+        EXPECT_EQ(result.decision.startedByHost, c.startedByHost) << label;
     }
 }
 

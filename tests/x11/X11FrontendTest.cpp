@@ -32,10 +32,16 @@ using namespace std::chrono_literals;
 struct Child {
     pid_t pid = -1;
     int stdoutFd = -1;
+    int stderrFd = -1;
 };
 
+enum class Capture { None, Stdout, Stderr };
+
 Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            bool captureStdout = false) {
+            bool captureStdout = false, Capture capture = Capture::None) {
+    if (captureStdout) {
+        capture = Capture::Stdout;
+    }
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -60,8 +66,9 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int pipeFds[2] = {-1, -1};
-    if (captureStdout && pipe(pipeFds) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (capture != Capture::None && pipe(pipeFds) == 0) {
+        posix_spawn_file_actions_adddup2(
+            &actions, pipeFds[1], capture == Capture::Stdout ? STDOUT_FILENO : STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
     }
     Child child;
@@ -69,11 +76,23 @@ Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
         child.pid = -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    if (captureStdout) {
+    if (capture != Capture::None) {
         close(pipeFds[1]);
-        child.stdoutFd = pipeFds[0];
+        (capture == Capture::Stdout ? child.stdoutFd : child.stderrFd) = pipeFds[0];
     }
     return child;
+}
+
+// Everything the descriptor gives until its writer closes it.
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, size_t(got));
+    }
+    close(fd);
+    return text;
 }
 
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
@@ -268,6 +287,65 @@ TEST_F(X11Show, AStartWithoutAPackageShowsItsMessageWithinReach) {
     ASSERT_TRUE(shown) << "no message window appeared";
     ASSERT_EQ(RunProgram({"xdotool", "mousemove", "400", "300", "key", "Return"}), 0);
     EXPECT_EQ(WaitExit(show.pid, 5s), 1);
+}
+
+// A message must not keep the program alive when its session or xscreensaver ends it.
+TEST_F(X11Show, ATerminationSignalEndsTheProgramWhileAMessageIsUp) {
+    std::string plain = temp.File("plain.scr");
+    WriteFile(plain, ReadFile(SAVER_PATH));
+    fs::permissions(plain, fs::perms::owner_all);
+    for (int signal : {SIGTERM, SIGINT}) {
+        show = Spawn({plain, "/s"}, env, false, Capture::Stderr);
+        bool shown = false;
+        for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+            shown =
+                RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Screen Saver"}) == 0;
+            if (!shown) {
+                std::this_thread::sleep_for(100ms);
+            }
+        }
+        ASSERT_TRUE(shown) << "no message window appeared";
+        kill(show.pid, signal);
+        std::optional<int> status = WaitExit(show.pid, 5s);
+        ASSERT_TRUE(status.has_value()) << "still running after signal " << signal;
+        EXPECT_NE(*status, 0);
+        // The error shown in the dialog is on standard error as well.
+        EXPECT_NE(ReadAll(show.stderrFd).find("can not run"), std::string::npos);
+        EXPECT_TRUE(WorkFolderEmpty());
+    }
+}
+
+// Started by another program, a show has nobody to answer a dialog: the message goes to
+// standard error and the program ends at once.
+TEST_F(X11Show, AShowAnotherProgramStartedWritesItsMessageInsteadOfADialog) {
+    std::string plain = temp.File("plain.scr");
+    WriteFile(plain, ReadFile(SAVER_PATH));
+    fs::permissions(plain, fs::perms::owner_all);
+    show = Spawn({plain, "--root"}, env, false, Capture::Stderr);
+    std::optional<int> status = WaitExit(show.pid, 10s);
+    ASSERT_TRUE(status.has_value()) << "a dialog holds the program";
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(ReadAll(show.stderrFd).find("can not run"), std::string::npos);
+    EXPECT_NE(RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Screen Saver"}), 0);
+}
+
+// Trying a show in a window needs no switch, and the window carries the screensaver's name.
+TEST_F(X11Show, AWindowedStartShowsTheShowUnderItsOwnName) {
+    std::string saver = Build("Windowed.scr", 2, 10);
+    show = Spawn({saver, "--windowed", "320x240"}, env);
+    bool shown = false;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        shown = RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^X11 Test$"}) == 0;
+        if (!shown) {
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+    EXPECT_TRUE(shown) << "no window named after the screensaver";
+    // The show, not the settings message: the first picture fills the window at the top left.
+    EXPECT_TRUE(WaitForColour(160, 120, Colour(0), 5s));
+    EXPECT_FALSE(WaitExit(show.pid, 0ms).has_value());
+    kill(show.pid, SIGTERM);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
 }
 
 TEST_F(X11Show, AShowCanRunInsideAnotherProgramsWindow) {
