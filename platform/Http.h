@@ -10,9 +10,27 @@ namespace glimmerbox {
 struct HttpRequest {
     std::string url;  // http and https only
     std::string userAgent;
+    // A read time-out: the longest the request waits without receiving anything, connecting
+    // included.
     uint32_t timeoutMs = 10000;
     int32_t maxRedirects = 5;
     uint64_t maxBytes = 64ull << 20;
+    // The whole request, redirects included; 0 leaves only the read time-out. A server that
+    // trickles a byte now and then keeps a request alive without it.
+    uint32_t totalTimeoutMs = 0;
+};
+
+// Why a request gave no usable body; callers skip the resource whatever the reason, tests and
+// the trace tell them apart.
+enum class HttpFailure {
+    None,
+    Cancelled,
+    TimedOut,
+    TooLarge,          // the body went past maxBytes
+    TooManyRedirects,  // more than maxRedirects
+    RefusedScheme,     // the address or a redirect is not http or https
+    Status,            // the server answered with a status outside 2xx
+    Network,           // no connection, name not found, TLS failure, a broken answer
 };
 
 struct HttpResponse {
@@ -20,6 +38,7 @@ struct HttpResponse {
     int32_t status = 0;  // the last HTTP status, 0 when no answer came
     std::string body;
     std::string error;
+    HttpFailure failure = HttpFailure::None;
 };
 
 class Http {
