@@ -207,8 +207,13 @@ void X11EventLoop::WaitForActivity(int timeoutMs) {
     if (XPending(connection_.Display()) > 0) {
         return;
     }
-    pollfd fds[3] = {{connection_.Fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
-    if (poll(fds, signalFd_ >= 0 ? 3 : 2, timeoutMs) <= 0) {
+    // A negative descriptor (no signal descriptor) is skipped by poll.
+    std::vector<pollfd> fds = {
+        {connection_.Fd(), POLLIN, 0}, {wakeFd_, POLLIN, 0}, {signalFd_, POLLIN, 0}};
+    for (const auto& [fd, handler] : watched_) {
+        fds.push_back({fd, POLLIN, 0});
+    }
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) {
         return;
     }
     if (fds[1].revents & POLLIN) {
@@ -226,6 +231,26 @@ void X11EventLoop::WaitForActivity(int timeoutMs) {
             Quit();
         }
     }
+    for (size_t i = 3; i < fds.size(); ++i) {
+        if ((fds[i].revents & (POLLIN | POLLERR | POLLHUP)) == 0) {
+            continue;
+        }
+        // Looked up again and copied: an earlier handler may have unwatched this one, and a
+        // handler may unwatch itself.
+        auto watch = watched_.find(fds[i].fd);
+        if (watch != watched_.end()) {
+            std::function<void()> handler = watch->second;
+            handler();
+        }
+    }
+}
+
+void X11EventLoop::WatchDescriptor(int fd, std::function<void()> onReadable) {
+    watched_[fd] = std::move(onReadable);
+}
+
+void X11EventLoop::UnwatchDescriptor(int fd) {
+    watched_.erase(fd);
 }
 
 void X11EventLoop::Run() {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,11 @@ class X11EventLoop : public EventLoop {
     int SignalDescriptor() const { return signalFd_; }
     // Runs after every round of events, before the loop sleeps (repaints coalesce here).
     void AddIdleHandler(std::function<void()> handler) { idle_.push_back(std::move(handler)); }
+    // Main thread: while watched, `onReadable` runs on the main thread whenever the descriptor
+    // can be read (it must read it, or it runs again at once). Services whose libraries signal
+    // from their own threads (the media players) come in this way.
+    void WatchDescriptor(int fd, std::function<void()> onReadable);
+    void UnwatchDescriptor(int fd);
 
   private:
     struct Call {
@@ -68,6 +74,7 @@ class X11EventLoop : public EventLoop {
     InputHook hook_;
     std::function<void()> onSignal_;
     std::vector<std::function<void()>> idle_;
+    std::map<int, std::function<void()>> watched_;
     bool quit_ = false;
 };
 
