@@ -103,27 +103,29 @@ std::vector<std::string> RegistryTree::ChildNames(std::string_view path) const {
 }
 
 const RegistryValue* RegistryTree::FindValue(const Key& key, std::string_view name) {
-    for (const auto& [valueName, value] : key.values) {
-        if (EqualsIgnoreCase(valueName, name)) {
-            return &value;
-        }
-    }
-    return nullptr;
+    auto found = key.index.find(AsciiLower(name));
+    return found == key.index.end() ? nullptr : &key.values[found->second].second;
 }
 
 void RegistryTree::SetValue(Key& key, std::string_view name, const RegistryValue& value) {
-    for (auto& [valueName, stored] : key.values) {
-        if (EqualsIgnoreCase(valueName, name)) {
-            stored = value;
-            return;
-        }
+    auto [found, inserted] = key.index.try_emplace(AsciiLower(name), key.values.size());
+    if (inserted) {
+        key.values.emplace_back(std::string(name), value);
+    } else {
+        key.values[found->second].second = value;
     }
-    key.values.emplace_back(std::string(name), value);
 }
 
 void RegistryTree::DeleteValue(Key& key, std::string_view name) {
-    std::erase_if(key.values,
-                  [&](const auto& entry) { return EqualsIgnoreCase(entry.first, name); });
+    auto found = key.index.find(AsciiLower(name));
+    if (found == key.index.end()) {
+        return;
+    }
+    key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(found->second));
+    key.index.clear();
+    for (size_t i = 0; i < key.values.size(); ++i) {
+        key.index.emplace(AsciiLower(key.values[i].first), i);
+    }
 }
 
 bool RegistryTree::operator==(const RegistryTree& other) const {

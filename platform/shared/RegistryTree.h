@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -15,7 +16,12 @@ class RegistryTree {
   public:
     struct Key {
         std::string path;  // as first written, components joined by backslashes
+        // In the order they were first set; change them through SetValue and DeleteValue,
+        // which keep the index.
         std::vector<std::pair<std::string, RegistryValue>> values;
+        // Lower-cased name to its place in `values`: a key with many values (a hand-edited
+        // settings file) is read and written in linear time, not in the square of the count.
+        std::unordered_map<std::string, size_t> index;
     };
 
     // Paths and names compare without regard to ASCII case.

@@ -57,6 +57,28 @@ TEST(RegistryTree, NamesCompareWithoutRegardToCase) {
     EXPECT_EQ(tree.ChildNames("software"), std::vector<std::string>{"Glimmerbox"});
 }
 
+// Values keep the order they were first set in, whatever is overwritten or deleted later.
+TEST(RegistryTree, ValuesKeepTheirOrderThroughChangesAndDeletions) {
+    RegistryTree tree;
+    RegistryTree::Key& key = tree.Ensure("K");
+    for (const char* name : {"a", "B", "c", "D", "e"}) {
+        RegistryTree::SetValue(key, name, RegistryValue::String(name));
+    }
+    RegistryTree::SetValue(key, "b", RegistryValue::Dword(2));
+    RegistryTree::DeleteValue(key, "C");
+    RegistryTree::DeleteValue(key, "missing");
+    RegistryTree::SetValue(key, "f", RegistryValue::Dword(6));
+    std::vector<std::string> names;
+    for (const auto& [name, value] : key.values) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "B", "D", "e", "f"}));
+    EXPECT_EQ(RegistryTree::FindValue(key, "b")->number, 2u);
+    EXPECT_EQ(RegistryTree::FindValue(key, "c"), nullptr);
+    EXPECT_EQ(RegistryTree::FindValue(key, "E")->bytes, "e");
+    EXPECT_EQ(RegistryTree::FindValue(key, "F")->number, 6u);
+}
+
 TEST(RegistryTree, ReadsFilesWrittenByHandIncludingContinuedHexLines) {
     const std::string text =
         "REGEDIT4\r\n"

@@ -1,0 +1,108 @@
+// A start reads the user's settings from the registry file and writes them back from the
+// settings dialog. A hand-edited or hostile file may hold many values under the screensaver's
+// key; reading, looking up and writing back must grow linearly with their number. Times both at
+// 25,000, 50,000 and 100,000 values and reports the growth, measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+
+#include "platform/headless/HeadlessShell.h"
+#include "platform/linux/FileRegistry.h"
+#include "saver/package/SaverData.h"
+#include "tools/sspack/PackageWriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace glimmerbox;
+
+struct Fixture {
+    std::string folder;
+    std::string program;
+    explicit Fixture(int values) {
+        std::random_device seed;
+        folder = (fs::temp_directory_path() /
+                  ("glimmerbox-settings-bench-" + std::to_string(seed())))
+                     .string();
+        fs::create_directories(folder + "/config");
+        sspack::PackageSpec spec;
+        spec.strings[PackageString::SaverName] = "Bench";
+        spec.header.Seconds = 5;
+        Bytes package = sspack::WritePackage(spec);
+        program = folder + "/bench.scr";
+        std::ofstream(program, std::ios::binary)
+            .write(reinterpret_cast<const char*>(package.data()),
+                   static_cast<std::streamsize>(package.size()));
+        std::ofstream reg(folder + "/config/HKEY_CURRENT_USER.reg", std::ios::binary);
+        reg << "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Glimmerbox\\Bench]\n";
+        for (int i = 0; i < values; ++i) {
+            reg << "\"Extra" << i << "\"=dword:" << std::hex << i << std::dec << "\n";
+        }
+        reg << "\"Seconds\"=dword:00000007\n";
+    }
+    ~Fixture() { fs::remove_all(folder); }
+};
+
+// Reads the package and the settings as a start does, then writes the settings back.
+void StartAndSave(const Fixture& fixture) {
+    FileRegistryStore store(fixture.folder + "/config");
+    StoredRegistry registry(store);
+    HeadlessShell shell(fixture.program, fixture.folder);
+    Platform platform;
+    platform.registry = &registry;
+    platform.shell = &shell;
+    SaverData data(platform);
+    if (!data.ReadData(ReadScope::ConfigOnly, false) || data.Settings().Seconds != 7) {
+        std::cerr << "the settings were not read\n";
+        std::exit(1);
+    }
+    data.WriteSettingsFromControls();
+}
+
+void BM_SettingsStart(benchmark::State& state) {
+    Fixture fixture(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        StartAndSave(fixture);
+    }
+}
+BENCHMARK(BM_SettingsStart)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Median of a few runs, for the results file.
+double MedianMs(int values) {
+    Fixture fixture(values);
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        StartAndSave(fixture);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    double t25 = MedianMs(25000);
+    double t50 = MedianMs(50000);
+    double t100 = MedianMs(100000);
+    char json[256];
+    std::snprintf(json, sizeof json,
+                  "{\"values_25000_ms\": %.1f, \"values_50000_ms\": %.1f, \"values_100000_ms\": "
+                  "%.1f, \"growth_100000_over_25000\": %.2f}\n",
+                  t25, t50, t100, t100 / t25);
+    std::cout << json;
+    std::ofstream(std::string(BENCH_RESULTS_DIR) + "/settings-start.json") << json;
+    return 0;
+}
