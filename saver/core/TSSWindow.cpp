@@ -11,6 +11,8 @@
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
+#include "saver/overlays/ClockCalendarOverlays.h"
+#include "saver/overlays/SaverDataProvider.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/show/Slideshow.h"
 #include "saver/trans/TransitionEngine.h"
@@ -112,6 +114,7 @@ TSSWindow::~TSSWindow() {
     engine_->TransNoFinalFrame = true;
     platform_.loop->ServeWorkersUntil([this] { return !engine_->TransRunning.load(); });
     platform_.loop->ProcessPending();
+    clockCalendar_.reset();
     slideshow_.reset();
     engine_.reset();
 }
@@ -232,6 +235,7 @@ StartOutcome TSSWindow::CreateShow() {
     }
     CreateFurtherScreens();
     primary.LastFrame = Bitmap32(primary.Width(), primary.Height(), 0);
+    CreateClockAndCalendar();
 
     slideshow_->StartShow(data_.Settings().DesktopStart);
     data_.Settings().DesktopStart = false;
@@ -251,6 +255,22 @@ void TSSWindow::CreateFurtherScreens() {
         screen.BufferMain.CopyRect(0, 0, screen.Desktop, screen.Desktop.BoundsRect());
         screen.BufferMain.ResetAlpha();
         screen.LastFrame = Bitmap32(screen.Width(), screen.Height(), 0);
+    }
+}
+
+void TSSWindow::CreateClockAndCalendar() {
+    const ShowSettings& settings = data_.Settings();
+    try {
+        auto overlays = std::make_unique<ClockCalendarOverlays>(
+            std::make_unique<TSaverDataProvider>(data_.Package()), *platform_.clock,
+            platform_.text, ClockCalendarChoice{settings.HideClock, settings.HideCalendar},
+            slideshow_->Overlays());
+        // Without a clock or calendar the show stays exactly as it is without the feature.
+        if (!overlays->Empty()) {
+            clockCalendar_ = std::move(overlays);
+        }
+    } catch (const std::exception& error) {
+        Trace(std::string("Err while creating overlays: ") + error.what());
     }
 }
 
@@ -404,6 +424,7 @@ void TSSWindow::FormClose(EndedBy endedBy) {
     if (saverRunning) {
         Trace("Freeing buffers");
     }
+    clockCalendar_.reset();
     observer_.ShowClosed();
     platform_.loop->Quit();
 }

@@ -17,6 +17,7 @@
 
 namespace glimmerbox {
 
+class ClockCalendarOverlays;
 class RandomSource;
 class ShowObserver;
 class Slideshow;
@@ -52,6 +53,8 @@ class TSSWindow {
     SaverData& Data() { return data_; }
     ShowScreens& Screens() { return screens_; }
     Slideshow* Show() { return slideshow_.get(); }
+    // The clock and calendar layers; nothing when the show has neither.
+    ClockCalendarOverlays* ClockAndCalendar() { return clockCalendar_.get(); }
     TransitionEngine& Engine() { return *engine_; }
     const std::string& ExitUrl() const { return exitUrl_; }
     // The address to open when the process ends, on the systems that defer it.
@@ -68,6 +71,7 @@ class TSSWindow {
     void LoadPreviewImage();
     void DrawPreview();
     void CreateFurtherScreens();
+    void CreateClockAndCalendar();
     void PresPanelHideTimerTimer();
     void HandlePresentationMove(ScreenPoint pointer);
 
@@ -80,6 +84,7 @@ class TSSWindow {
     std::array<std::unique_ptr<ShowWindow>, kMaxScreens> windows_;
     std::unique_ptr<TransitionEngine> engine_;
     std::unique_ptr<Slideshow> slideshow_;
+    std::unique_ptr<ClockCalendarOverlays> clockCalendar_;
     std::unique_ptr<WindowTimer> presPanelHideTimer_;
     Bitmap32 previewPicture_;
     std::string exitUrl_;
