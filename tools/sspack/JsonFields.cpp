@@ -2,7 +2,26 @@
 
 #include <limits>
 
+#include "saver/trans/EffectCatalog.h"
+
 namespace glimmerbox::sspack {
+
+namespace {
+
+// An integer as a 32-bit value, or 0 when it does not fit (nlohmann keeps positive numbers
+// unsigned, negative ones signed).
+int32_t SmallInteger(const Json& value) {
+    if (value.is_number_unsigned()) {
+        uint64_t n = value.get<uint64_t>();
+        return n <= uint64_t(std::numeric_limits<int32_t>::max()) ? int32_t(n) : 0;
+    }
+    int64_t n = value.get<int64_t>();
+    return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max()
+               ? int32_t(n)
+               : 0;
+}
+
+}  // namespace
 
 Json EffectCodes(std::string_view selection) {
     Json codes = Json::array();
@@ -14,14 +33,25 @@ Json EffectCodes(std::string_view selection) {
 
 std::string EffectSelectionFromJson(const Json& value, const std::string& where) {
     if (!value.is_array()) {
-        throw ManifestError(where + " must be an array of effect numbers");
+        throw ManifestError(where + " must be an array of effect numbers or names");
     }
     std::string selection;
     for (const Json& code : value) {
-        if (!code.is_number_integer() || code.get<int64_t>() < 1 || code.get<int64_t>() > 255) {
-            throw ManifestError(where + " holds something that is not an effect number 1-255");
+        int32_t effect = 0;
+        if (code.is_string()) {
+            std::optional<int32_t> named = FindEffectByName(code.get<std::string>());
+            if (!named) {
+                throw ManifestError(where + ": \"" + code.get<std::string>() +
+                                    "\" is not the name of an effect");
+            }
+            effect = *named;
+        } else if (code.is_number_integer() && FindEffect(SmallInteger(code))) {
+            effect = SmallInteger(code);
+        } else {
+            throw ManifestError(where + ": " + code.dump() + " is not an effect number 1-" +
+                                std::to_string(EffectCatalog().size()) + " or an effect name");
         }
-        selection += static_cast<char>(code.get<int64_t>());
+        selection += static_cast<char>(effect);
     }
     return selection;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The JSON form of record fields, shared by the manifest reader and the inspector so that what
 // inspect prints can be fed back to build: integers and colours as numbers, flags as true or
-// false, texts as UTF-8 strings, effect selections as arrays of effect numbers.
+// false, texts as UTF-8 strings, effect selections as arrays of effect numbers (a manifest may
+// also name the effects).
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +22,8 @@ class ManifestError : public std::runtime_error {
 };
 
 Json EffectCodes(std::string_view selection);
-// From an array of numbers 1 to 255.
+// From an array of effect numbers 1 to 120 or effect names as the catalogue spells them (letter
+// case ignored); the run time has no effect for any other number.
 std::string EffectSelectionFromJson(const Json& value, const std::string& where);
 // UTF-8 text to Windows-1252, at most `limit` bytes.
 std::string TextFromJson(const Json& value, const std::string& where, size_t limit);

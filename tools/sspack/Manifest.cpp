@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "common/TextUtil.h"
+#include "gfx/codecs/PictureDecoder.h"
+#include "tools/sspack/ClockCalendarManifest.h"
+#include "tools/sspack/PreviewPicture.h"
 
 namespace glimmerbox::sspack {
 
@@ -13,11 +17,72 @@ namespace {
 namespace fs = std::filesystem;
 
 Bytes ReadFileBytes(const fs::path& path, const std::string& where) {
+    std::error_code error;
+    // A folder opens as a stream on Linux and fails only at the first read, with a message that
+    // names neither the folder nor the manifest's entry.
+    if (fs::is_directory(path, error)) {
+        throw ManifestError(where + ": " + path.string() + " is a folder, not a file");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw ManifestError(where + ": cannot read " + path.string());
     }
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    Bytes bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+    if (in.bad()) {
+        throw ManifestError(where + ": cannot read " + path.string());
+    }
+    return bytes;
+}
+
+const char* FormatName(PictureFormat format) {
+    switch (format) {
+        case PictureFormat::Bmp:
+            return "BMP";
+        case PictureFormat::Gif:
+            return "GIF";
+        case PictureFormat::Jpeg:
+            return "JPEG";
+        case PictureFormat::Png:
+            return "PNG";
+        case PictureFormat::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+// The run time picks a picture's decoder by its extension and reads only these four formats
+// (an extension it does not know falls back to the file's first bytes), so a picture is checked
+// by what its bytes are, and its extension must not send it to another decoder.
+void CheckPicture(const Bytes& bytes, std::string_view ext, const fs::path& path,
+                  const std::string& where) {
+    PictureFormat format = FormatFromSignature(bytes);
+    if (format == PictureFormat::Unknown) {
+        throw ManifestError(where + ": " + path.filename().string() +
+                            " is not a JPEG, PNG, GIF or BMP picture");
+    }
+    PictureFormat named = FormatFromExtension(ext);
+    if (named != PictureFormat::Unknown && named != format) {
+        throw ManifestError(where + ": " + path.filename().string() + " is a " +
+                            FormatName(format) + " picture, but its extension \"" +
+                            std::string(ext) + "\" makes the show read it as " + FormatName(named));
+    }
+}
+
+// Whether the three kinds of mask record describe the mask's bytes: 0 bitmap, 1 PNG, any other
+// value GIF.
+PictureFormat MaskFormat(uint8_t kind) {
+    return kind == 0 ? PictureFormat::Bmp : kind == 1 ? PictureFormat::Png : PictureFormat::Gif;
+}
+
+void CheckRange(int32_t value, const FieldRange& range, const std::string& where) {
+    if (range.unsetAllowed && value == -1) {
+        return;
+    }
+    if (value < range.min || value > range.max) {
+        throw ManifestError(where + " must be " + std::to_string(range.min) + " to " +
+                            std::to_string(range.max) + (range.unsetAllowed ? " or -1" : "") +
+                            ", not " + std::to_string(value));
+    }
 }
 
 void RequireObject(const Json& value, const std::string& where) {
@@ -155,7 +220,68 @@ const Json& ArrayOrEmpty(const Json& manifest, const char* key) {
     return manifest[key];
 }
 
+// The preview the run time stretches into the display settings: the author's picture converted
+// to the one form it reads there, or else the show's first picture on its background colour.
+void MakePreview(const Json& manifest, const fs::path& base, PackageSpec& spec) {
+    Color32 background = Color32FromWindows(spec.header.BackColor1);
+    if (spec.preview) {
+        std::optional<Bitmap32> picture = DecodeAnyPicture(*spec.preview);
+        if (!picture) {
+            throw ManifestError(
+                "preview: " +
+                FileEntryFrom(manifest["preview"], base, "preview").path.filename().string() +
+                " is not a JPEG, PNG, GIF or BMP picture that decodes");
+        }
+        spec.preview = MakePreviewBitmap(*picture, PreviewFit::Stretch, background);
+        return;
+    }
+    for (const PackageSpec::Item& item : spec.items) {
+        ItemKind kind = KindOfExtension(item.record.Ext);
+        if (kind == ItemKind::Flash || kind == ItemKind::Video) {
+            continue;
+        }
+        if (std::optional<Bitmap32> picture = DecodeAnyPicture(item.data.bytes)) {
+            spec.preview = MakePreviewBitmap(*picture, PreviewFit::Fit, background);
+            return;
+        }
+    }
+}
+
+// Values the run time reads only in these ranges; outside them a show stalls, never ends, or
+// draws something the author did not mean.
+constexpr FieldRange kHeaderRanges[] = {
+    {"Seconds", 1, 1000, false},   {"DisplayOrder", 0, 2, false},  {"Stretch", 0, 6, false},
+    {"EffectSpeed", 1, 10, false}, {"GradientStyle", 0, 8, false}, {"BackPictureMode", 0, 3, false},
+    {"LogoPosition", 0, 6, false}, {"RssPosition", 0, 6, false},
+};
+
+// -1 is the "not set" of an item without caption: the global setting or the renderer's default.
+// An item's size mode may be 6 (resize to fill) as well: the show places items and the global
+// setting by the same rule.
+constexpr FieldRange kItemRanges[] = {
+    {"LabelPosition", 0, 6, true},    {"LabelX", 0, 1000, false},       {"LabelY", 0, 1000, false},
+    {"FontStyle", 0, 15, true},       {"Duration", -2, 1000, false},    {"SizeMode", 0, 6, true},
+    {"PictureEffects", 0, 15, false}, {"ItemEffectSpeed", 1, 10, true},
+};
+
 }  // namespace
+
+std::span<const FieldRange> HeaderRanges() {
+    return kHeaderRanges;
+}
+
+std::span<const FieldRange> ItemRanges() {
+    return kItemRanges;
+}
+
+const FieldRange* FindRange(std::span<const FieldRange> ranges, std::string_view field) {
+    for (const FieldRange& range : ranges) {
+        if (range.field == field) {
+            return &range;
+        }
+    }
+    return nullptr;
+}
 
 PackageHeader DefaultAuthorHeader() {
     PackageHeader h;
@@ -182,32 +308,42 @@ PackageHeader DefaultAuthorHeader() {
     return h;
 }
 
-PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) {
+PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder, FileChecks checks) {
     RequireObject(manifest, "the manifest");
-    RequireKnownKeys(manifest,
-                     {"header", "strings", "items", "masks", "enterSounds", "melodies", "named",
-                      "preview", "banner", "exitBanner", "logo", "backPicture", "flashPlayer"},
-                     "the manifest");
+    RequireKnownKeys(
+        manifest,
+        {"header", "strings", "items", "masks", "enterSounds", "melodies", "named", "preview",
+         "banner", "exitBanner", "logo", "backPicture", "flashPlayer", "clock", "calendar"},
+        "the manifest");
     fs::path base(baseFolder);
+    bool checked = checks == FileChecks::Checked;
     PackageSpec spec;
     spec.header = DefaultAuthorHeader();
     std::set<std::string> setFields;
     if (manifest.contains("header")) {
         ReadHeader(manifest["header"], spec.header, setFields);
     }
+    for (const FieldRange& range : kHeaderRanges) {
+        const HeaderField* field = FindHeaderField(range.field);
+        CheckRange(spec.header.*std::get<int32_t PackageHeader::*>(field->member), range,
+                   "header." + std::string(range.field));
+    }
     if (manifest.contains("strings")) {
         ReadStrings(manifest["strings"], spec.strings);
     }
 
     spec.flashPlayer = OptionalSection(manifest, "flashPlayer", base);
-    spec.preview = OptionalSection(manifest, "preview", base);
     spec.banner = OptionalSection(manifest, "banner", base);
-    // The header's extension fields follow the files unless the manifest sets them.
+    // The header's extension fields follow the files unless the manifest sets them; the
+    // pictures are decoded by those extensions.
     auto withExt = [&](const char* key, const char* extField, std::string& headerExt) {
         std::string ext;
         std::optional<Bytes> bytes = OptionalSection(manifest, key, base, &ext);
         if (bytes && !setFields.contains(extField)) {
             headerExt = ext;
+        }
+        if (bytes && checked) {
+            CheckPicture(*bytes, headerExt, FileEntryFrom(manifest[key], base, key).path, key);
         }
         return bytes;
     };
@@ -221,7 +357,10 @@ PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) 
         RequireObject(items[i], where);
         FileEntry file = FileEntryFrom(items[i], base, where);
         PackageSpec::Item item;
-        item.record.Ext = ExtensionText(ExtensionOf(file.path), where);
+        // A file name's extension that would not fit matters only when "Ext" does not replace it.
+        if (!items[i].contains("Ext")) {
+            item.record.Ext = ExtensionText(ExtensionOf(file.path), where);
+        }
         for (const auto& [key, value] : items[i].items()) {
             if (key == "file" || key == "stored") {
                 continue;
@@ -245,7 +384,16 @@ PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) 
                 item.record.LabelPosition = 3;
             }
         }
+        for (const FieldRange& range : kItemRanges) {
+            const ItemField* field = FindItemField(range.field);
+            CheckRange(item.record.*std::get<int32_t ShowItem::*>(field->member), range,
+                       where + "." + std::string(range.field));
+        }
         item.data = {ReadFileBytes(file.path, where), file.storage};
+        ItemKind kind = KindOfExtension(item.record.Ext);
+        if (checked && kind != ItemKind::Flash && kind != ItemKind::Video) {
+            CheckPicture(item.data.bytes, item.record.Ext, file.path, where);
+        }
         spec.items.push_back(std::move(item));
     }
 
@@ -266,6 +414,18 @@ PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) 
             }
         }
         mask.data = {ReadFileBytes(file.path, where), file.storage};
+        if (checked) {
+            PictureFormat format = FormatFromSignature(mask.data.bytes);
+            if (format != MaskFormat(mask.kind)) {
+                throw ManifestError(
+                    where + ": the show reads Kind " + std::to_string(mask.kind) + " as a " +
+                    FormatName(MaskFormat(mask.kind)) + " mask, but " +
+                    file.path.filename().string() +
+                    (format == PictureFormat::Unknown
+                         ? std::string(" is not a picture it reads")
+                         : " is a " + std::string(FormatName(format)) + " picture"));
+            }
+        }
         spec.masks.push_back(std::move(mask));
     }
 
@@ -289,6 +449,27 @@ PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) 
     readSounds("enterSounds", 7, spec.enterSounds);
     readSounds("melodies", kExtensionLength, spec.melodies);
 
+    // The run time quietly drops an index outside its table: the author meant a mask or a
+    // sound that the show would never use.
+    for (size_t i = 0; i < spec.items.size(); ++i) {
+        std::string where = "items[" + std::to_string(i) + "]";
+        const ShowItem& record = spec.items[i].record;
+        if (record.MaskIndex != -1 &&
+            (record.MaskIndex < 0 || static_cast<size_t>(record.MaskIndex) >= spec.masks.size())) {
+            throw ManifestError(where + ".MaskIndex " + std::to_string(record.MaskIndex) +
+                                " names no mask (the manifest has " +
+                                std::to_string(spec.masks.size()) + "; -1 is none)");
+        }
+        if (record.EnterSoundIndex != -1 &&
+            (record.EnterSoundIndex < 0 ||
+             static_cast<size_t>(record.EnterSoundIndex) >= spec.enterSounds.size())) {
+            throw ManifestError(where + ".EnterSoundIndex " +
+                                std::to_string(record.EnterSoundIndex) +
+                                " names no enter sound (the manifest has " +
+                                std::to_string(spec.enterSounds.size()) + "; -1 is none)");
+        }
+    }
+
     const Json& named = ArrayOrEmpty(manifest, "named");
     for (size_t i = 0; i < named.size(); ++i) {
         std::string where = "named[" + std::to_string(i) + "]";
@@ -305,6 +486,9 @@ PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) 
             throw ManifestError(where + " needs exactly one of \"file\", \"text\", \"integer\"");
         }
         if (named[i].contains("file")) {
+            if (!named[i]["file"].is_string()) {
+                throw ManifestError(where + ".file must be a path");
+            }
             entry.bytes = ReadFileBytes(base / named[i]["file"].get<std::string>(), where);
         } else if (named[i].contains("text")) {
             std::string text = TextFromJson(named[i]["text"], where + ".text", SIZE_MAX);
@@ -315,21 +499,83 @@ PackageSpec ManifestToSpec(const Json& manifest, const std::string& baseFolder) 
         }
         spec.named.push_back(std::move(entry));
     }
+    ClockCalendarToNamed(manifest, baseFolder, spec.named);
+
+    spec.preview = OptionalSection(manifest, "preview", base);
+    if (checked) {
+        MakePreview(manifest, base, spec);
+    }
     return spec;
 }
 
-PackageSpec ReadManifest(const std::string& manifestPath) {
+Json ParseManifest(std::istream& in, const std::string& name) {
+    // The parser keeps the last of two equal keys without a word; an author who wrote a key
+    // twice meant one of them, so both are refused with the element that holds them.
+    struct Level {
+        bool array = false;
+        size_t index = 0;
+        std::string path;
+        std::string lastKey;
+        std::set<std::string> keys;
+    };
+    std::vector<Level> levels;
+    auto childPath = [&]() -> std::string {
+        if (levels.empty()) {
+            return "";
+        }
+        Level& parent = levels.back();
+        if (parent.array) {
+            return parent.path + "[" + std::to_string(parent.index++) + "]";
+        }
+        return parent.path.empty() ? parent.lastKey : parent.path + "." + parent.lastKey;
+    };
+    Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+            case Json::parse_event_t::array_start: {
+                std::string path = childPath();
+                levels.push_back(
+                    {event == Json::parse_event_t::array_start, 0, std::move(path), "", {}});
+                break;
+            }
+            case Json::parse_event_t::key: {
+                Level& level = levels.back();
+                std::string key = parsed.get<std::string>();
+                if (!level.keys.insert(key).second) {
+                    throw ManifestError((level.path.empty() ? "the manifest" : level.path) +
+                                        ": the key \"" + key + "\" is given twice");
+                }
+                level.lastKey = key;
+                break;
+            }
+            case Json::parse_event_t::value:
+                childPath();
+                break;
+            case Json::parse_event_t::object_end:
+            case Json::parse_event_t::array_end:
+                levels.pop_back();
+                break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(in, callback);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw ManifestError(name + ": " + error.what());
+    }
+}
+
+PackageSpec ReadManifest(const std::string& manifestPath, FileChecks checks) {
+    std::error_code error;
+    if (fs::is_directory(manifestPath, error)) {
+        throw ManifestError(manifestPath + " is a folder; the manifest is a JSON file");
+    }
     std::ifstream in(manifestPath);
     if (!in) {
         throw ManifestError("cannot read the manifest " + manifestPath);
     }
-    Json manifest;
-    try {
-        manifest = Json::parse(in);
-    } catch (const nlohmann::json::parse_error& error) {
-        throw ManifestError(manifestPath + ": " + error.what());
-    }
-    return ManifestToSpec(manifest, fs::path(manifestPath).parent_path().string());
+    Json manifest = ParseManifest(in, manifestPath);
+    return ManifestToSpec(manifest, fs::path(manifestPath).parent_path().string(), checks);
 }
 
 }  // namespace glimmerbox::sspack
