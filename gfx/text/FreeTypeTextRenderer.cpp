@@ -266,9 +266,12 @@ struct FreeTypeTextRenderer::Impl {
             Color32& p = target.Row(py)[px];
             p = BlendPixel(WithAlpha(desc.colour, a), p, 255);
         };
+        // Only what lies inside the clip is visited: a line of huge glyphs far wider than the
+        // picture costs no more than the picture.
         auto bar = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
-            for (int32_t py = top; py < bottom; ++py) {
-                for (int32_t px = left; px < right; ++px) {
+            const Rect inside = Intersect(Rect{left, top, right, bottom}, clip);
+            for (int32_t py = inside.top; py < inside.bottom; ++py) {
+                for (int32_t px = inside.left; px < inside.right; ++px) {
                     plot(px, py, 255);
                 }
             }
@@ -279,10 +282,13 @@ struct FreeTypeTextRenderer::Impl {
             const Glyph& glyph = GlyphFor(font, text[i]);
             int32_t left = pen + glyph.left;
             int32_t top = baseline - glyph.top;
-            for (int32_t gy = 0; gy < glyph.height; ++gy) {
-                const uint8_t* row = glyph.coverage.data() + size_t(gy) * size_t(glyph.width);
-                for (int32_t gx = 0; gx < glyph.width; ++gx) {
-                    plot(left + gx, top + gy, row[gx]);
+            const Rect inside =
+                Intersect(Rect{left, top, left + glyph.width, top + glyph.height}, clip);
+            for (int32_t py = inside.top; py < inside.bottom; ++py) {
+                const uint8_t* row =
+                    glyph.coverage.data() + size_t(py - top) * size_t(glyph.width);
+                for (int32_t px = inside.left; px < inside.right; ++px) {
+                    plot(px, py, row[px - left]);
                 }
             }
             if (std::find(underlined.begin(), underlined.end(), i) != underlined.end()) {

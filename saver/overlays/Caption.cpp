@@ -1,5 +1,7 @@
 #include "saver/overlays/Caption.h"
 
+#include <algorithm>
+
 #include "common/TranslationTable.h"
 #include "gfx/text/TextRenderer.h"
 #include "saver/package/ItemTable.h"
@@ -11,11 +13,17 @@ namespace {
 constexpr int32_t kBoxMargin = 5;
 constexpr const char* kDefaultFace = "Verdana";
 constexpr int32_t kDefaultSize = 20;
+// The text renderer draws at most 1000 pixels of em, which 750 points reach: a stored size
+// beyond that shows nothing more, and clamping it keeps the doubled size of the smoothed
+// drawing within an int.
+constexpr int32_t kLargestFontSize = 750;
 
 FontDesc LabelFont(const LabelStyle& style, Color32 colour) {
     FontDesc font;
     font.face = style.fontName.empty() ? kDefaultFace : style.fontName;
-    font.size = style.fontSize == -1 ? kDefaultSize : style.fontSize;
+    font.size = style.fontSize == -1
+                    ? kDefaultSize
+                    : std::clamp(style.fontSize, -kLargestFontSize, kLargestFontSize);
     font.style = static_cast<uint32_t>(style.styleBits) & 15u;
     font.colour = colour;
     font.quality = FontQuality::Antialiased;
@@ -23,18 +31,24 @@ FontDesc LabelFont(const LabelStyle& style, Color32 colour) {
 }
 
 // Draws one line at twice the size and scales it down 2 x 2, blending it onto the target in the
-// colour; returns the size of the smoothed line.
+// colour; returns the size of the smoothed line. Only the part that lands on the target is
+// drawn: a huge caption must not cost pictures larger than the screen.
 Size DrawSmoothedLine(TextRenderer& text, Bitmap32& target, FontDesc font, const std::string& line,
                       int32_t left, int32_t top) {
     Color32 colour = font.colour;
     font.size *= 2;
     font.colour = kWhite32;
     Size measured = text.MeasureLine(font, line + " ");
-    int32_t width = ((measured.width / 2) + 1) * 2;
-    int32_t height = ((measured.height + 1) / 2) * 2;
-    Bitmap32 big(width, height, 0);
-    text.DrawLine(big, font, 0, 0, line);
-    Bitmap32 small(width / 2, height / 2, 0);
+    const int32_t width = (measured.width / 2) + 1;
+    const int32_t height = (measured.height + 1) / 2;
+    const Rect visible = Intersect(
+        Rect{left, top, left + width, top + height}, target.BoundsRect());
+    if (visible.Empty()) {
+        return {width, height};
+    }
+    Bitmap32 big(visible.Width() * 2, visible.Height() * 2, 0);
+    text.DrawLine(big, font, -2 * (visible.left - left), -2 * (visible.top - top), line);
+    Bitmap32 small(visible.Width(), visible.Height(), 0);
     for (int32_t y = 0; y < small.Height(); ++y) {
         const Color32* upper = big.Row(2 * y);
         const Color32* lower = big.Row(2 * y + 1);
@@ -47,8 +61,8 @@ Size DrawSmoothedLine(TextRenderer& text, Bitmap32& target, FontDesc font, const
     }
     small.SetDrawMode(DrawMode::Blend);
     small.SetMasterAlpha(AlphaOf(colour));
-    target.Draw(left, top, small);
-    return {small.Width(), small.Height()};
+    target.Draw(visible.left, visible.top, small);
+    return {width, height};
 }
 
 }  // namespace
@@ -135,14 +149,18 @@ void DrawCaption(TextRenderer& text, const ShowItem& item, Bitmap32& target,
     }
     LabelStyle style = LabelStyleOfItem(item);
     Rect rect = DrawLabelText(text, target, item.Caption, style);
-    label.SetBounds({rect.left - kBoxMargin, rect.top - kBoxMargin, rect.right + kBoxMargin,
-                     rect.bottom + kBoxMargin});
+    // The label keeps only what lies on the screen: a caption far larger than the screen must
+    // not cost pictures of its own size.
+    const Rect whole{rect.left - kBoxMargin, rect.top - kBoxMargin, rect.right + kBoxMargin,
+                     rect.bottom + kBoxMargin};
+    const Rect shown = Intersect(whole, target.BoundsRect());
+    label.SetBounds(shown.Empty() ? Rect{0, 0, 0, 0} : shown);
     Bitmap32 onBlack(label.Width(), label.Height(), kBlack32);
     Bitmap32 onWhite(label.Width(), label.Height(), kWhite32);
     LabelStyle inside = style;
     inside.anchor = 0;
-    inside.x = kBoxMargin;
-    inside.y = kBoxMargin;
+    inside.x = kBoxMargin - (shown.left - whole.left);
+    inside.y = kBoxMargin - (shown.top - whole.top);
     DrawLabelText(text, onBlack, item.Caption, inside);
     DrawLabelText(text, onWhite, item.Caption, inside);
     RecoverAlpha(onBlack, onWhite, label.Bitmap);

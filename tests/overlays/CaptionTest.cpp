@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "gfx/codecs/PictureWriter.h"
 #include "gfx/text/FreeTypeTextRenderer.h"
 #include "saver/overlays/Caption.h"
@@ -139,6 +141,81 @@ TEST_F(Labels, TheOverlayKeepsTheLabelWithItsAlpha) {
     item.Caption.clear();
     DrawCaption(text, item, picture, label);
     EXPECT_TRUE(label.Bitmap.Empty());
+}
+
+// Sizes and offsets at the ends of their types: no overflow, and the label never holds more
+// than the screen, however large the text.
+TEST_F(Labels, ExtremeSizesAndOffsetsKeepTheLabelWithinTheScreen) {
+    struct Case {
+        int32_t fontSize;
+        int32_t x;
+        int32_t y;
+        int32_t anchor;
+    };
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    const Case cases[] = {
+        {kMax, 0, 0, 0},    {kMin, 0, 0, 0},    {100000, 10, 10, 4}, {0, 0, 0, 0},
+        {-2, 0, 0, 6},      {2000, -50, -50, 0}, {20, kMax, kMax, 1}, {20, kMin, kMin, 4},
+        {20, kMax, kMin, 6}, {kMax, kMin, kMax, kMax},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t smoothing : {0, 1}) {
+            ShowItem item;
+            item.Caption = std::string(250, 'W') + "\r\nsecond line";
+            item.FontSize = c.fontSize;
+            item.LabelX = c.x;
+            item.LabelY = c.y;
+            item.LabelPosition = c.anchor;
+            item.LabelAntialiased = smoothing;
+            item.LabelShadow = 1;
+            Bitmap32 picture(320, 240, kBlack32);
+            TBitmapOverlay label;
+            DrawCaption(text, item, picture, label);
+            std::string what = "size " + std::to_string(c.fontSize) + " at " +
+                               std::to_string(c.x) + "," + std::to_string(c.y);
+            EXPECT_LE(label.Width(), 320) << what;
+            EXPECT_LE(label.Height(), 240) << what;
+            EXPECT_TRUE(label.Bitmap.Empty() ||
+                        !Intersect(label.GetBounds(), picture.BoundsRect()).Empty())
+                << what;
+        }
+    }
+}
+
+// A caption reaching past the screen's edge keeps, in its overlay, exactly the part that the
+// composed picture shows.
+TEST_F(Labels, AClippedLabelMatchesWhatTheScreenShows) {
+    ShowItem item;
+    item.Caption = "A caption wider than the screen it is shown on";
+    item.FontSize = 40;
+    item.LabelPosition = 0;
+    item.LabelX = -30;
+    item.LabelY = -10;
+    item.LabelAntialiased = 1;
+    item.LabelShadow = 1;
+    item.FontColor = 0x00FFFF;
+    item.LabelBg = 0x202020;
+    Bitmap32 picture(200, 80, MakeColor32(20, 120, 20));
+    TBitmapOverlay label;
+    DrawCaption(text, item, picture, label);
+    EXPECT_EQ(label.GetBounds(), (Rect{0, 0, 200, 80}));
+    Bitmap32 again(200, 80, MakeColor32(20, 120, 20));
+    label.DrawTo(again);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 80; ++y) {
+        for (int32_t x = 0; x < 200; ++x) {
+            Color32 a = picture.Pixel(x, y);
+            Color32 b = again.Pixel(x, y);
+            for (int shift = 0; shift < 24; shift += 8) {
+                if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 3) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(Logo, TransparentGifColourBecomesFullyTransparent) {
