@@ -37,6 +37,10 @@ std::unique_ptr<NativePlatform> CreateNativePlatform(const NativePlatformOptions
 // The running program's own file, whose package the show reads.
 std::string NativeProgramPath();
 
+// A private folder of this process for `purpose`, with a trailing slash. Folders of the same
+// purpose that processes no longer running left behind (killed, crashed) are removed first.
+std::optional<std::string> NativeProcessFolder(const std::string& purpose);
+
 // A command-line switch that only one operating system has, such as registering with its
 // screensaver daemon. It runs instead of a show and needs no display.
 struct NativeSwitch {

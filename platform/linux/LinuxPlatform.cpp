@@ -8,6 +8,7 @@
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/GtkDialogs.h"
 #include "platform/linux/LinuxShell.h"
+#include "platform/linux/PrivateFolder.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11Display.h"
@@ -85,6 +86,10 @@ std::unique_ptr<NativePlatform> CreateNativePlatform(const NativePlatformOptions
 }
 std::string NativeProgramPath() {
     return LinuxShell().ProgramPath();
+}
+
+std::optional<std::string> NativeProcessFolder(const std::string& purpose) {
+    return PrepareProcessFolder(PrivateFolderBase(), purpose);
 }
 
 std::vector<NativeSwitch> NativeSwitches() {

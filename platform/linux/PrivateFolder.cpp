@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace glimmerbox {
 
@@ -93,6 +94,31 @@ std::optional<std::string> PreparePrivateWorkFolder(const std::string& base) {
         ::closedir(dir);
     }
     std::string own = base + "/" + std::to_string(::getpid());
+    if (!EnsurePrivateFolder(own)) {
+        return std::nullopt;
+    }
+    return own + "/";
+}
+
+std::optional<std::string> PrepareProcessFolder(const std::string& base,
+                                                const std::string& purpose) {
+    if (!EnsurePrivateFolder(base)) {
+        return std::nullopt;
+    }
+    const std::string prefix = purpose + "-";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(base, ignored)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && IsNumber(name.substr(prefix.size()))) {
+            pid_t pid = static_cast<pid_t>(std::strtol(name.c_str() + prefix.size(), nullptr, 10));
+            if (pid != ::getpid() && !ProcessRuns(pid)) {
+                // A link is removed, never followed.
+                std::filesystem::remove_all(entry.path(), ignored);
+            }
+        }
+    }
+    std::string own = base + "/" + prefix + std::to_string(::getpid());
+    std::filesystem::remove_all(own, ignored);  // a folder left by an earlier process of this id
     if (!EnsurePrivateFolder(own)) {
         return std::nullopt;
     }

@@ -16,6 +16,12 @@ std::string PrivateFolderBase();
 // processes that no longer run, and returns the subfolder with a trailing slash.
 std::optional<std::string> PreparePrivateWorkFolder(const std::string& base);
 
+// A private folder of this process for `purpose` under the base, "<purpose>-<pid>/", made
+// afresh; the folders of the same purpose whose processes no longer run (killed, crashed) are
+// removed first, with everything in them.
+std::optional<std::string> PrepareProcessFolder(const std::string& base,
+                                                const std::string& purpose);
+
 // Removes this process's subfolder and whatever was left in it.
 void RemovePrivateWorkFolder(const std::string& folder);
 

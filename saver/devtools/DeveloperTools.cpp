@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/NativePlatform.h"
 #include "saver/devtools/EffectGallery.h"
 #include "saver/devtools/HeadlessRun.h"
 #include "saver/devtools/TransitionRenderer.h"
@@ -42,6 +43,8 @@ std::optional<int> RunTool(const std::string& programPath,
             err << "saver: " << error << "\n" << kHeadlessUsage;
             return 2;
         }
+        // The run's folder is one that the next run removes if this one is killed.
+        options->folder = NativeProcessFolder("headless");
         return RunHeadless(*options);
     }
     return std::nullopt;

@@ -37,6 +37,9 @@ struct HeadlessOptions {
     uint64_t seed = 1;
     LocalDateTime now{2026, 1, 1, 12, 0, 0, 0, 4};
     std::vector<ScheduledInput> inputs;
+    // Where the run's files go (the special folders, the work folder): a folder of its own,
+    // removed at the end. Without one, a fresh folder under the system's temporary folder.
+    std::optional<std::string> folder;
 };
 
 // Parses the arguments after the program's name. `ownPath` is the running program's file.

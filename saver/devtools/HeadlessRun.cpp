@@ -134,7 +134,7 @@ int RunHeadless(const HeadlessOptions& options) {
         std::cerr << "saver: " << start.error << "\n";
         return 2;
     }
-    std::optional<std::string> folder = MakePrivateTempFolder();
+    std::optional<std::string> folder = options.folder ? options.folder : MakePrivateTempFolder();
     if (!folder) {
         std::cerr << "saver: cannot make a private temporary folder\n";
         return 1;

@@ -348,6 +348,42 @@ TEST_F(X11Show, AWindowedStartShowsTheShowUnderItsOwnName) {
     EXPECT_EQ(WaitExit(show.pid, 5s), 0);
 }
 
+// A run killed outright cannot clean up; the next start of the same kind removes what it left.
+TEST_F(X11Show, FoldersOfKilledRunsAreRemovedByTheNextStart) {
+    std::string saver = Build("Killed.scr", 2, 10);
+    const fs::path base = fs::path(temp.File("run")) / "glimmerbox";
+    auto waitFor = [](const fs::path& path) {
+        for (int attempt = 0; attempt < 100 && !fs::exists(path); ++attempt) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return fs::exists(path);
+    };
+
+    show = Spawn({saver, "/s"}, env);
+    const fs::path showFolder = base / std::to_string(show.pid);
+    ASSERT_TRUE(waitFor(showFolder));
+    ASSERT_TRUE(WaitForColour(400, 300, Colour(0), 5s));
+    kill(show.pid, SIGKILL);
+    waitpid(show.pid, nullptr, 0);
+    EXPECT_TRUE(fs::exists(showFolder));
+
+    Child headless = Spawn({saver, "/s", "--headless", "--seconds", "100000000"}, env);
+    const fs::path headlessFolder = base / ("headless-" + std::to_string(headless.pid));
+    ASSERT_TRUE(waitFor(headlessFolder));
+    kill(headless.pid, SIGKILL);
+    waitpid(headless.pid, nullptr, 0);
+    EXPECT_TRUE(fs::exists(headlessFolder));
+
+    EXPECT_EQ(RunProgram({saver, "/s", "--headless", "--seconds", "1"}, env), 0);
+    EXPECT_FALSE(fs::exists(headlessFolder));
+    show = Spawn({saver, "/s"}, env);
+    ASSERT_TRUE(WaitForColour(400, 300, Colour(0), 5s));
+    EXPECT_FALSE(fs::exists(showFolder));
+    ASSERT_EQ(RunProgram({"xdotool", "key", "Escape"}), 0);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
+    EXPECT_TRUE(WorkFolderEmpty());
+}
+
 TEST_F(X11Show, AShowCanRunInsideAnotherProgramsWindow) {
     std::string saver = Build("Inside.scr", 2, 10);
     Child host = Spawn({X11_TEST_HOST_PATH, "320", "240"}, env, true);
