@@ -200,7 +200,9 @@ int RunRenderTransitionCommand(const std::vector<std::string>& arguments, std::o
     std::vector<Bitmap32> frames =
         RenderTransitionFrames(options->effectId, oldPicture->Picture(), newPicture->Picture(),
                                options->durationMs, moments);
-    if (frames.empty() || frames[0].Empty() || !WritePngFile(frames[0], options->outputPath)) {
+    // Written as the screen shows it: opaque, whatever alpha the composed pixels carry.
+    if (frames.empty() || frames[0].Empty() ||
+        !WritePngFile(frames[0], options->outputPath, PngChannels::Opaque)) {
         err << "saver: cannot write " << options->outputPath << "\n";
         return 1;
     }

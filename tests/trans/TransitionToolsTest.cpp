@@ -133,6 +133,20 @@ TEST(TransitionRenderer, TheCommandWritesTheFrameAtTheMoment) {
                                                    NewCoordinatePicture(40, 30), 4000, moments)[0];
         EXPECT_EQ(written->Picture(), expected) << c.arguments[1];
     }
+    // A frame is written as the screen shows it: opaque, even from see-through pictures.
+    const std::string half = folder.File("half.png");
+    ASSERT_TRUE(WritePngFile(Bitmap32(40, 30, MakeColor32(200, 100, 50, 128)), half));
+    std::ostringstream stdOut;
+    std::ostringstream stdErr;
+    ASSERT_EQ(RunRenderTransitionCommand({"--render-transition", "71", "--old", half, "--new", half,
+                                          "--at", "2000", "-o", out},
+                                         stdOut, stdErr),
+              0);
+    std::unique_ptr<PictureDecoder> written = LoadPictureFile(out);
+    ASSERT_TRUE(written);
+    for (Color32 pixel : written->Picture().Pixels()) {
+        ASSERT_EQ(AlphaOf(pixel), 255);
+    }
 }
 
 TEST(EffectGallery, WritesAStripPerEffectAndAnIndexWithNumbersAndNames) {
