@@ -82,6 +82,12 @@ std::string AddXScreensaverProgram(std::string_view fileText, std::string_view n
             return std::string(fileText);
         }
     }
+    // A list whose last entry continues into a blank line: that line is no entry, and giving it
+    // the entry's ending would make an empty one.
+    while (last > first && lines[last].find_first_not_of(" \t") == std::string::npos) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(last));
+        --last;
+    }
     std::string tail = TrimRight(lines[last]);
     const bool emptyList = last == first && TrimRight(lines[first]).ends_with("programs:");
     if (emptyList) {

@@ -39,6 +39,9 @@ TEST(XScreensaverConfig, MakesAListWhenThereIsNone) {
         {"mode: one", "mode: one\nprograms:\t\\\n  \"S\" '/s.scr' --root \\n\n"},
         {"programs:\n", "programs:\t\\\n  \"S\" '/s.scr' --root \\n\n"},
         {"programs: qix -root\n", "programs: qix -root \\n\\\n  \"S\" '/s.scr' --root \\n\n"},
+        // The last entry continues into a blank line.
+        {"programs:\t\\\n  qix -root \\n\\\n\nmode: one\n",
+         "programs:\t\\\n  qix -root \\n\\\n  \"S\" '/s.scr' --root \\n\nmode: one\n"},
     };
     for (const Case& c : cases) {
         ProgramsEdit edit;
