@@ -13,6 +13,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessPlatformOptions& options)
     services_.display = &display_;
     services_.registry = &registry_;
     services_.shell = &shell_;
+    services_.media = &media_;
     services_.dialogs = &dialogs_;
     services_.text = &text_;
 }

@@ -12,6 +12,7 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/HeadlessDisplay.h"
 #include "platform/headless/HeadlessEventLoop.h"
+#include "platform/headless/HeadlessMedia.h"
 #include "platform/headless/HeadlessShell.h"
 #include "platform/headless/VirtualClock.h"
 #include "platform/shared/MemoryRegistryStore.h"
@@ -39,6 +40,7 @@ class HeadlessPlatform {
     HeadlessDisplay& Display() { return display_; }
     HeadlessShell& Shell() { return shell_; }
     HeadlessDialogs& Dialogs() { return dialogs_; }
+    HeadlessMedia& Media() { return media_; }
     MemoryRegistryStore& RegistryStore() { return registryStore_; }
     StoredRegistry& Registry() { return registry_; }
     const VirtualClock& Clock() const { return clock_; }
@@ -47,6 +49,8 @@ class HeadlessPlatform {
   private:
     VirtualClock clock_;
     HeadlessEventLoop loop_;
+    // Its players end on the loop's timers.
+    HeadlessMedia media_{loop_};
     HeadlessDisplay display_;
     HeadlessShell shell_;
     HeadlessDialogs dialogs_;

@@ -9,6 +9,7 @@
 #include "platform/linux/GtkDialogs.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/PrivateFolder.h"
+#include "platform/linux/MpvMedia.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11Display.h"
@@ -33,6 +34,7 @@ class LinuxPlatform : public NativePlatform {
         services_.display = &display_;
         services_.registry = &registry_;
         services_.shell = &shell_;
+        services_.media = &media_;
         services_.dialogs = &dialogs_;
         services_.text = &text_;
         services_.osCode = kOsUnidentified;
@@ -64,6 +66,8 @@ class LinuxPlatform : public NativePlatform {
   private:
     std::unique_ptr<X11Connection> connection_;
     X11EventLoop loop_;
+    // After the loop, so the players go before it.
+    MpvMedia media_{loop_};
     X11Display display_;
     SystemClock clock_;
     FileRegistryStore registryStore_;
@@ -84,6 +88,7 @@ std::unique_ptr<NativePlatform> CreateNativePlatform(const NativePlatformOptions
     }
     return std::make_unique<LinuxPlatform>(std::move(connection), options);
 }
+
 std::string NativeProgramPath() {
     return LinuxShell().ProgramPath();
 }
@@ -111,6 +116,5 @@ std::vector<NativeSwitch> NativeSwitches() {
     };
     return {xscreensaver};
 }
-
 
 }  // namespace glimmerbox

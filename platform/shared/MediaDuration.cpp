@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/shared/SwfHeader.h"
+
 namespace glimmerbox {
 
 namespace {
@@ -562,7 +564,7 @@ std::optional<uint64_t> MidiDurationMs(ByteSpan file) {
 
 bool IsVideoFormat(MediaFormat format) {
     return format == MediaFormat::Avi || format == MediaFormat::Mp4 || format == MediaFormat::Asf ||
-           format == MediaFormat::Mpeg;
+           format == MediaFormat::Mpeg || format == MediaFormat::Swf;
 }
 
 MediaProbe ProbeMedia(ByteSpan bytes) {
@@ -586,6 +588,14 @@ MediaProbe ProbeMedia(ByteSpan bytes) {
                (bytes[3] == 0xBA || bytes[3] == 0xB3)) {
         probe.format = MediaFormat::Mpeg;
         probe.durationMs = kDefaultVideoDurationMs;
+    } else if (std::optional<SwfInfo> swf = ReadSwfInfo(bytes)) {
+        // A movie of vector frames alone is nothing a media player can show.
+        if (swf->hasVideo) {
+            probe.format = MediaFormat::Swf;
+            probe.durationMs = SwfDurationMs(*swf);
+            probe.videoWidth = std::max(0, (swf->frame.xMax - swf->frame.xMin) / 20);
+            probe.videoHeight = std::max(0, (swf->frame.yMax - swf->frame.yMin) / 20);
+        }
     } else if (std::optional<uint64_t> mp3 = Mp3DurationMs(bytes)) {
         probe.format = MediaFormat::Mp3;
         probe.durationMs = mp3;

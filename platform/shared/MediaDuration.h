@@ -13,7 +13,8 @@
 
 namespace glimmerbox {
 
-enum class MediaFormat { Unknown, Wav, Mp3, Midi, Avi, Mp4, Asf, Mpeg };
+// Swf: a Flash movie that carries a video stream, which a media player shows as a video.
+enum class MediaFormat { Unknown, Wav, Mp3, Midi, Avi, Mp4, Asf, Mpeg, Swf };
 
 // Videos whose container has no length field (MPEG program streams), or whose length field
 // cannot be read, are taken to last this long.
@@ -24,7 +25,7 @@ struct MediaProbe {
     // Nothing when the file cannot be played: an unknown kind, or a sound whose headers are
     // damaged.
     std::optional<uint64_t> durationMs;
-    // The picture size, where the container states it (AVI and MP4).
+    // The picture size, where the container states it (AVI, MP4 and SWF).
     int32_t videoWidth = 0;
     int32_t videoHeight = 0;
 };

@@ -13,8 +13,10 @@
 #include "platform/Shell.h"
 #include "saver/overlays/ClockCalendarOverlays.h"
 #include "saver/overlays/SaverDataProvider.h"
+#include "saver/show/MovieItems.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/show/Slideshow.h"
+#include "saver/sound/SaverSound.h"
 #include "saver/trans/TransitionEngine.h"
 
 namespace glimmerbox {
@@ -78,6 +80,12 @@ class TSSWindow::ReadSteps : public ReadDataSteps {
     void PaintBackgrounds() override { window_.slideshow_->Backgrounds().PaintBackgrounds(); }
     void LayBackPicture() override { window_.slideshow_->Backgrounds().LoadBackPicture(); }
     void LoadLogo() override { window_.slideshow_->Backgrounds().LoadLogoPicture(); }
+    void PrepareMelodies() override {
+        TSSWindow& w = window_;
+        w.sound_ = std::make_unique<SaverSound>(w.platform_, w.data_, w.random_);
+        w.sound_->PrepareMelodies();
+        w.slideshow_->LoadEnterSound = [&w](int32_t sound) { w.sound_->LoadEnterSound(sound); };
+    }
     void BeforeFailureMessage() override {
         window_.SetCursorVisible(true);
         // The message must not open under a full-screen window that holds the input.
@@ -237,6 +245,9 @@ StartOutcome TSSWindow::CreateShow() {
     primary.LastFrame = Bitmap32(primary.Width(), primary.Height(), 0);
     CreateClockAndCalendar();
 
+    if (sound_) {
+        sound_->StartMusic();
+    }
     slideshow_->StartShow(data_.Settings().DesktopStart);
     data_.Settings().DesktopStart = false;
     return StartOutcome::Run;
@@ -271,6 +282,16 @@ void TSSWindow::CreateClockAndCalendar() {
         }
     } catch (const std::exception& error) {
         Trace(std::string("Err while creating overlays: ") + error.what());
+    }
+}
+
+// No player reports an end once the show finishes, and no temporary file of theirs stays.
+void TSSWindow::StopPlayers() {
+    if (slideshow_) {
+        slideshow_->Movies().StopAll();
+    }
+    if (sound_) {
+        sound_->StopAll();
     }
 }
 
@@ -372,6 +393,7 @@ void TSSWindow::FinishScreenSaver(bool finish) {
         Trace("FinishScreenSaver done");
         engine_->TransAbort = true;
         slideshow_->StopGif();
+        StopPlayers();
         if (!engine_->TransRunning) {
             FormClose();
         } else {
@@ -407,6 +429,7 @@ void TSSWindow::FormClose(EndedBy endedBy) {
     const bool saverRunning = decision_.SaverRunning();
     if (!decision_.PreviewMode()) {
         Trace("Delete snd files");
+        StopPlayers();
         if (saverRunning) {
             Trace("Extradata exitlink stuff");
             if (!exitUrl_.empty() && endedBy == EndedBy::User) {

@@ -19,6 +19,7 @@ namespace glimmerbox {
 
 class ClockCalendarOverlays;
 class RandomSource;
+class SaverSound;
 class ShowObserver;
 class Slideshow;
 class TransitionEngine;
@@ -53,6 +54,8 @@ class TSSWindow {
     SaverData& Data() { return data_; }
     ShowScreens& Screens() { return screens_; }
     Slideshow* Show() { return slideshow_.get(); }
+    // The music and enter sounds; made while the package is read.
+    SaverSound* Sound() { return sound_.get(); }
     // The clock and calendar layers; nothing when the show has neither.
     ClockCalendarOverlays* ClockAndCalendar() { return clockCalendar_.get(); }
     TransitionEngine& Engine() { return *engine_; }
@@ -71,6 +74,7 @@ class TSSWindow {
     void LoadPreviewImage();
     void DrawPreview();
     void CreateFurtherScreens();
+    void StopPlayers();
     void CreateClockAndCalendar();
     void PresPanelHideTimerTimer();
     void HandlePresentationMove(ScreenPoint pointer);
@@ -84,6 +88,7 @@ class TSSWindow {
     std::array<std::unique_ptr<ShowWindow>, kMaxScreens> windows_;
     std::unique_ptr<TransitionEngine> engine_;
     std::unique_ptr<Slideshow> slideshow_;
+    std::unique_ptr<SaverSound> sound_;
     std::unique_ptr<ClockCalendarOverlays> clockCalendar_;
     std::unique_ptr<WindowTimer> presPanelHideTimer_;
     Bitmap32 previewPicture_;

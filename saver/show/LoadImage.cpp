@@ -14,6 +14,7 @@
 #include "saver/overlays/Logo.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/Composition.h"
+#include "saver/show/MovieItems.h"
 #include "saver/show/Placement.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/show/Slideshow.h"
@@ -107,6 +108,10 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
         if (index >= 0 && validItem) {
             flashShowing_ = false;
             StopGif();
+            // A video still playing (the presentation moved on) gives the screen back.
+            if (videoPlaying_) {
+                movies_->StopVideo();
+            }
             const ShowItem& item = items.Item(index);
             const SaverPackage& package = ctx_.data.Package();
             std::optional<std::string> work = ctx_.data.WorkFolder();
@@ -128,9 +133,11 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
                 file = tempFile;
             }
             if (kind == ItemKind::Flash || kind == ItemKind::Video) {
-                // Movies and videos have no player in this program: the item is skipped and
-                // the show goes on with the next slide change.
-                throw std::runtime_error("no player for " + ext);
+                ShowMovie(index, kind, stream, file, screenCopy, ownCopies);
+                // The movie's player owns its work file from here on.
+                tempFile.reset();
+                drawDirect_ = false;
+                return;
             }
             if (!fromDesktop) {
                 targetScreen_ = targetScreen_ + 1 >= count ? 0 : targetScreen_ + 1;
@@ -149,7 +156,10 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
                 animation_->SetScreen(target);
                 ctx_.observer.ItemShown(index, target);
             }
-            // Enter sounds are played by the sound subsystem when a player is attached.
+            if (!fromDesktop && item.EnterSoundIndex >= 0 && !ctx_.data.Settings().Mute &&
+                !ctx_.previewMode && LoadEnterSound) {
+                LoadEnterSound(item.EnterSoundIndex);
+            }
             if (ctx_.previewMode || drawDirect_) {
                 ShowDirect(screenCopy, ownCopies);
             } else {

@@ -6,6 +6,7 @@
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
 #include "saver/package/SaverData.h"
+#include "saver/show/MovieItems.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/trans/TransitionEngine.h"
 
@@ -39,6 +40,13 @@ Slideshow::Slideshow(ShowContext context)
         ctx_.platform, ctx_.data, ctx_.screens, ctx_.random, ctx_.engine, overlays_,
         [this] { return timer_->Interval(); },
         [this] { return backgrounds_.BackColour1(); }, [this] { Watchdog(); }});
+    movies_ = std::make_unique<MovieItems>(MovieContext{
+        ctx_.platform, ctx_.data, ctx_.screens, ctx_.random, videoPlaying_, flashShowing_,
+        [this] { timer_->SetEnabled(false); },
+        [this](uint32_t ms) {
+            timer_->SetInterval(ms);
+            StartSlideTimer();
+        }});
 }
 
 Slideshow::~Slideshow() = default;
@@ -127,7 +135,7 @@ void Slideshow::TimerTimer() {
     }
     StopGif();
     if (flashShowing_) {
-        flashShowing_ = false;
+        movies_->CloseAndStopFlash();
         for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
             if (ctx_.screens[i].window) {
                 ctx_.screens[i].window->Invalidate();

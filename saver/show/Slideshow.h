@@ -13,6 +13,7 @@
 #include "common/MemoryStream.h"
 #include "gfx/Bitmap32.h"
 #include "gfx/codecs/PictureDecoder.h"
+#include "saver/package/ItemTable.h"
 #include "saver/overlays/BitmapOverlay.h"
 #include "saver/overlays/OverlayStack.h"
 #include "saver/show/PictureAnimation.h"
@@ -22,6 +23,7 @@
 
 namespace glimmerbox {
 
+class MovieItems;
 class RandomSource;
 class SaverData;
 class ShowObserver;
@@ -54,6 +56,10 @@ class Slideshow {
     // Features add their overlays here; they are drawn over every picture the show composes
     // and animates.
     OverlayStack& Overlays() { return overlays_; }
+    // Set by the show window: plays an item's enter sound.
+    std::function<void(int32_t sound)> LoadEnterSound;
+    // The Flash movies and videos, played in a panel of the show window.
+    MovieItems& Movies() { return *movies_; }
 
     // Sequencing.
     void StartShow(bool desktopStart);
@@ -98,6 +104,9 @@ class Slideshow {
     void BuildItemPicture(int32_t index, Bitmap32& screenCopy);
     void ShowDirect(Bitmap32& screenCopy, std::vector<Bitmap32>& ownCopies);
     void ShowWithTransition(Bitmap32& screenCopy, int32_t index);
+    void ShowMovie(int32_t index, ItemKind kind, const MemoryStream& stream,
+                   const std::optional<std::string>& file, Bitmap32& screenCopy,
+                   std::vector<Bitmap32>& ownCopies);
     void Watchdog();
     uint32_t Now() const;
 
@@ -130,6 +139,9 @@ class Slideshow {
     bool isAnimatedGif_ = false;
     bool isPng_ = false;
     bool hasOwnAlpha_ = false;
+
+    // Last: it stops its players, which use the flags above, when it goes.
+    std::unique_ptr<MovieItems> movies_;
 };
 
 }  // namespace glimmerbox
