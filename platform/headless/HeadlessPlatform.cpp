@@ -10,6 +10,7 @@ HeadlessPlatform::HeadlessPlatform(const HeadlessPlatformOptions& options)
       registry_(registryStore_) {
     services_.clock = &clock_;
     services_.loop = &loop_;
+    services_.http = &http_;
     services_.display = &display_;
     services_.registry = &registry_;
     services_.shell = &shell_;

@@ -12,6 +12,7 @@
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/HeadlessDisplay.h"
 #include "platform/headless/HeadlessEventLoop.h"
+#include "platform/headless/HeadlessHttp.h"
 #include "platform/headless/HeadlessMedia.h"
 #include "platform/headless/HeadlessShell.h"
 #include "platform/headless/VirtualClock.h"
@@ -41,6 +42,7 @@ class HeadlessPlatform {
     HeadlessShell& Shell() { return shell_; }
     HeadlessDialogs& Dialogs() { return dialogs_; }
     HeadlessMedia& Media() { return media_; }
+    HeadlessHttp& Http() { return http_; }
     MemoryRegistryStore& RegistryStore() { return registryStore_; }
     StoredRegistry& Registry() { return registry_; }
     const VirtualClock& Clock() const { return clock_; }
@@ -49,6 +51,9 @@ class HeadlessPlatform {
   private:
     VirtualClock clock_;
     HeadlessEventLoop loop_;
+    // Answers on virtual time; a request that is never answered ends at its time-out, so
+    // draining the workers cannot hang on it.
+    HeadlessHttp http_{clock_};
     // Its players end on the loop's timers.
     HeadlessMedia media_{loop_};
     HeadlessDisplay display_;

@@ -5,6 +5,7 @@
 
 #include "gfx/text/FreeTypeTextRenderer.h"
 #include "platform/NativePlatform.h"
+#include "platform/linux/CurlHttp.h"
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/GtkDialogs.h"
 #include "platform/linux/LinuxShell.h"
@@ -31,6 +32,7 @@ class LinuxPlatform : public NativePlatform {
         dialogs_.SetInterruptDescriptor(loop_.SignalDescriptor());
         services_.clock = &clock_;
         services_.loop = &loop_;
+        services_.http = &http_;
         services_.display = &display_;
         services_.registry = &registry_;
         services_.shell = &shell_;
@@ -64,6 +66,9 @@ class LinuxPlatform : public NativePlatform {
     }
 
   private:
+    // First, so it goes last: the loop waits for the workers when it goes, and a feed reader
+    // may still be ending its cancelled request.
+    CurlHttp http_;
     std::unique_ptr<X11Connection> connection_;
     X11EventLoop loop_;
     // After the loop, so the players go before it.

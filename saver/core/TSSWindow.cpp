@@ -11,6 +11,8 @@
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
+#include "saver/net/Headlines.h"
+#include "saver/net/Ticker.h"
 #include "saver/overlays/ClockCalendarOverlays.h"
 #include "saver/overlays/SaverDataProvider.h"
 #include "saver/show/MovieItems.h"
@@ -112,6 +114,11 @@ TSSWindow::TSSWindow(Platform& platform, const StartDecision& decision, ShowObse
 TSSWindow::~TSSWindow() {
     Trace("Form Destroy");
     platform_.loop->SetInputHook(nullptr);
+    // The feed reader is let go, not waited for: a server that never answers must not hold
+    // the show's end.
+    if (ticker_) {
+        ticker_->ReleaseReader();
+    }
     // A transition still running draws into this show: stop it, let it end, and let its
     // termination event run while the show still exists.
     if (slideshow_) {
@@ -123,6 +130,10 @@ TSSWindow::~TSSWindow() {
     platform_.loop->ServeWorkersUntil([this] { return !engine_->TransRunning.load(); });
     platform_.loop->ProcessPending();
     clockCalendar_.reset();
+    if (slideshow_) {
+        slideshow_->DrawTicker = nullptr;
+    }
+    ticker_.reset();
     slideshow_.reset();
     engine_.reset();
 }
@@ -250,6 +261,7 @@ StartOutcome TSSWindow::CreateShow() {
     }
     slideshow_->StartShow(data_.Settings().DesktopStart);
     data_.Settings().DesktopStart = false;
+    StartTicker();
     return StartOutcome::Run;
 }
 
@@ -282,6 +294,23 @@ void TSSWindow::CreateClockAndCalendar() {
         }
     } catch (const std::exception& error) {
         Trace(std::string("Err while creating overlays: ") + error.what());
+    }
+}
+
+void TSSWindow::StartTicker() {
+    const std::string& feeds = data_.Package().Strings()[PackageString::RssUrls];
+    // A show without feeds, or whose user turned them off, stays exactly as it is without the
+    // feature.
+    if (data_.Settings().DisableRSS || SplitFeedUrls(feeds).empty() || !platform_.http) {
+        return;
+    }
+    try {
+        ticker_ = std::make_unique<Ticker>(platform_, feeds, data_.Package().Header(),
+                                           slideshow_->Overlays());
+        slideshow_->DrawTicker = [this](Bitmap32& picture) { ticker_->DrawTicker(picture); };
+        ticker_->StartReader();
+    } catch (const std::exception& error) {
+        Trace(std::string("Err while starting the RSS reader: ") + error.what());
     }
 }
 
@@ -448,6 +477,9 @@ void TSSWindow::FormClose(EndedBy endedBy) {
         Trace("Freeing buffers");
     }
     clockCalendar_.reset();
+    if (ticker_) {
+        ticker_->ReleaseReader();
+    }
     observer_.ShowClosed();
     platform_.loop->Quit();
 }

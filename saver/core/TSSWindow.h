@@ -22,6 +22,7 @@ class RandomSource;
 class SaverSound;
 class ShowObserver;
 class Slideshow;
+class Ticker;
 class TransitionEngine;
 class WindowTimer;
 struct Platform;
@@ -58,6 +59,8 @@ class TSSWindow {
     SaverSound* Sound() { return sound_.get(); }
     // The clock and calendar layers; nothing when the show has neither.
     ClockCalendarOverlays* ClockAndCalendar() { return clockCalendar_.get(); }
+    // The headline ticker; nothing when the show has no feeds or the user turned them off.
+    Ticker* HeadlineTicker() { return ticker_.get(); }
     TransitionEngine& Engine() { return *engine_; }
     const std::string& ExitUrl() const { return exitUrl_; }
     // The address to open when the process ends, on the systems that defer it.
@@ -76,6 +79,7 @@ class TSSWindow {
     void CreateFurtherScreens();
     void StopPlayers();
     void CreateClockAndCalendar();
+    void StartTicker();
     void PresPanelHideTimerTimer();
     void HandlePresentationMove(ScreenPoint pointer);
 
@@ -90,6 +94,7 @@ class TSSWindow {
     std::unique_ptr<Slideshow> slideshow_;
     std::unique_ptr<SaverSound> sound_;
     std::unique_ptr<ClockCalendarOverlays> clockCalendar_;
+    std::unique_ptr<Ticker> ticker_;
     std::unique_ptr<WindowTimer> presPanelHideTimer_;
     Bitmap32 previewPicture_;
     std::string exitUrl_;

@@ -262,6 +262,9 @@ void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
     if (ctx_.platform.text) {
         DrawCaption(*ctx_.platform.text, item, screenCopy, labelOverlay_);
     }
+    if (DrawTicker) {
+        DrawTicker(screenCopy);
+    }
 }
 
 void Slideshow::ShowDirect(Bitmap32& screenCopy, std::vector<Bitmap32>& ownCopies) {

@@ -50,6 +50,9 @@ class Slideshow {
     // Set by the show window: the finishing routine and the exit banner.
     std::function<void(bool finish)> FinishScreenSaver;
     std::function<void()> DisplayExitBanner;
+    // Set by the show window when the show has a headline ticker: draws the next headline's
+    // box onto the picture being composed, over the logo and the caption.
+    std::function<void(Bitmap32& picture)> DrawTicker;
 
     ShowBackgrounds& Backgrounds() { return backgrounds_; }
     PictureAnimation& Animation() { return *animation_; }
