@@ -52,6 +52,12 @@ class Shell {
     // Starts a process; with wait, returns its exit code once it has ended.
     virtual std::optional<int32_t> StartProcess(const ProcessSpec& process, bool wait) = 0;
     virtual bool DeleteAtRestart(std::string_view path) = 0;
+    // The file a shortcut of that path (without extension) is stored in.
+    virtual std::string ShortcutFile(std::string_view shortcutPath) {
+        return std::string(shortcutPath) + ".lnk";
+    }
+    // Withdraws what InstallScreensaver registered for the file; false when there was nothing.
+    virtual bool UninstallScreensaver(std::string_view) { return false; }
 };
 
 }  // namespace glimmerbox

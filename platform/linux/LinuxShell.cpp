@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "common/TextUtil.h"
+#include "platform/linux/DesktopIntegration.h"
 #include "platform/linux/PrivateFolder.h"
 
 extern char** environ;
@@ -146,17 +148,27 @@ bool LinuxShell::OpenAddress(std::string_view address, ShowCommand) {
     return WaitFor(*pid).value_or(1) == 0;
 }
 
-// Making a screensaver current, shortcuts and the wallpaper belong to the desktop integration,
-// which the Linux frontend provides with the installer; until then the requests report failure,
-// and the callers carry on as with any failed shell request.
-bool LinuxShell::InstallScreensaver(std::string_view) {
-    return false;
+// A screensaver becomes current with the daemons the user has: xscreensaver and
+// xfce4-screensaver. Shortcuts are .desktop launchers.
+bool LinuxShell::InstallScreensaver(std::string_view path) {
+    std::string name = std::filesystem::path(path).stem().string();
+    return RegisterScreensaver(CurrentDesktopFolders(), name, path);
 }
 
-bool LinuxShell::CreateShortcut(const ShortcutSpec&) {
-    return false;
+bool LinuxShell::UninstallScreensaver(std::string_view path) {
+    return UnregisterScreensaver(CurrentDesktopFolders(), path);
 }
 
+bool LinuxShell::CreateShortcut(const ShortcutSpec& shortcut) {
+    return WriteDesktopShortcut(shortcut);
+}
+
+std::string LinuxShell::ShortcutFile(std::string_view shortcutPath) {
+    return std::string(shortcutPath) + ".desktop";
+}
+
+// The wallpaper belongs to the desktop integration of the configuration dialog; until then the
+// request reports failure, and the callers carry on as with any failed shell request.
 bool LinuxShell::SetWallpaper(std::string_view) {
     return false;
 }

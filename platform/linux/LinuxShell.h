@@ -25,6 +25,8 @@ class LinuxShell : public Shell {
     bool SetWallpaper(std::string_view bitmapPath) override;
     std::optional<int32_t> StartProcess(const ProcessSpec& process, bool wait) override;
     bool DeleteAtRestart(std::string_view path) override;
+    std::string ShortcutFile(std::string_view shortcutPath) override;
+    bool UninstallScreensaver(std::string_view path) override;
 
   private:
     std::mutex mutex_;

@@ -11,6 +11,7 @@
 #include "tools/sspack/Manifest.h"
 #include "tools/sspack/PackageJson.h"
 #include "tools/sspack/QuickManifest.h"
+#include "tools/sspack/SetupTool.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ constexpr const char* kUsage =
     "      tools/sspack/README.md)\n"
     "  sspack inspect FILE\n"
     "      prints the package of FILE as JSON; exits 1 with one line when it is damaged\n"
+    "  sspack setup build MANIFEST -o OUT [--setup FILE]\n"
+    "  sspack setup inspect FILE\n"
+    "      build a setup file, or print the setup header of a setup file or an uninstaller\n"
+    "      (sspack setup --help)\n"
     "\n"
     "options of quick and build:\n"
     "  --runtime FILE   the run time to copy in front of the package; without it, the saver\n"
@@ -246,6 +251,9 @@ int main(int argc, char** argv) {
         }
         if (command == "inspect") {
             return Inspect(args);
+        }
+        if (command == "setup") {
+            return glimmerbox::sspack::RunSetupCommand(args, argv[0]);
         }
     } catch (const std::exception& error) {
         std::cerr << "sspack " << command << ": " << error.what() << "\n";
