@@ -9,6 +9,10 @@
 
 namespace glimmerbox {
 
+namespace ui {
+class FormHost;
+}
+
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo, OkCancel };
 enum class MessageResult { Ok, Cancel, Yes, No };
@@ -28,6 +32,16 @@ class Dialogs {
                                                  bool multiple) = 0;
     virtual std::optional<std::string> ChooseFolder(std::string_view title,
                                                     std::string_view initialFolder) = 0;
+
+    // As ChooseFiles, opening in `initialFolder` when it is not empty.
+    virtual std::vector<std::string> ChooseFilesIn(std::string_view title,
+                                                   const std::vector<FileFilter>& filters,
+                                                   bool multiple, std::string_view initialFolder) {
+        (void)initialFolder;
+        return ChooseFiles(title, filters, multiple);
+    }
+    // The host that shows ui/ forms natively; null where no form can be shown (no display).
+    virtual ui::FormHost* Forms() { return nullptr; }
 };
 
 }  // namespace glimmerbox

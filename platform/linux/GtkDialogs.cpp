@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <cctype>
 #include <iostream>
 #include <string>
 
@@ -106,9 +107,19 @@ MessageResult GtkDialogs::ShowMessage(std::string_view caption, std::string_view
     }
 }
 
+ui::FormHost* GtkDialogs::Forms() {
+    return Ready() ? &formHost_ : nullptr;
+}
+
 std::vector<std::string> GtkDialogs::ChooseFiles(std::string_view title,
                                                  const std::vector<FileFilter>& filters,
                                                  bool multiple) {
+    return ChooseFilesIn(title, filters, multiple, "");
+}
+
+std::vector<std::string> GtkDialogs::ChooseFilesIn(std::string_view title,
+                                                   const std::vector<FileFilter>& filters,
+                                                   bool multiple, std::string_view initialFolder) {
     std::vector<std::string> chosen;
     if (!Ready()) {
         return chosen;
@@ -117,11 +128,27 @@ std::vector<std::string> GtkDialogs::ChooseFiles(std::string_view title,
         Utf8(title).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
         "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
+    if (!initialFolder.empty()) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog),
+                                            std::string(initialFolder).c_str());
+    }
     for (const FileFilter& filter : filters) {
         GtkFileFilter* gtkFilter = gtk_file_filter_new();
         gtk_file_filter_set_name(gtkFilter, Utf8(filter.description).c_str());
         for (const std::string& pattern : filter.patterns) {
-            gtk_file_filter_add_pattern(gtkFilter, pattern.c_str());
+            // Windows matches names without regard to letter case; so does the filter.
+            std::string anyCase;
+            for (char c : pattern) {
+                if (std::isalpha(static_cast<unsigned char>(c))) {
+                    anyCase += '[';
+                    anyCase += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    anyCase += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    anyCase += ']';
+                } else {
+                    anyCase += c;
+                }
+            }
+            gtk_file_filter_add_pattern(gtkFilter, anyCase.c_str());
         }
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), gtkFilter);
     }

@@ -30,6 +30,7 @@ class LinuxPlatform : public NativePlatform {
           registryStore_(FileRegistryStore::DefaultFolder()),
           registry_(registryStore_) {
         dialogs_.SetInterruptDescriptor(loop_.SignalDescriptor());
+        dialogs_.SetEventLoop(&loop_);
         services_.clock = &clock_;
         services_.loop = &loop_;
         services_.http = &http_;

@@ -11,7 +11,9 @@
 #include "platform/Shell.h"
 #include "platform/shared/MonitorLayout.h"
 #include "platform/shared/MemoryRegistryStore.h"
+#include "ui/Form.h"
 #include "saver/core/RunMode.h"
+#include "saver/config/ConfigDialog.h"
 #include "saver/core/TSSWindow.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/ShowObserver.h"
@@ -24,7 +26,8 @@ constexpr const char* kUsage =
     "usage: saver [SWITCH]\n"
     "  /s, -s            run the show full screen\n"
     "  /p WINDOW         draw the preview into WINDOW\n"
-    "  /c, no argument   the settings dialog\n"
+    "  /c, no argument   the settings dialog (also how xscreensaver's settings reach it:\n"
+    "                    run the installed hack with /c)\n"
     "  /a WINDOW         change the password (nothing to do on Linux)\n"
     "  -root             run under xscreensaver (into $XSCREENSAVER_WINDOW when set)\n"
     "  -window-id ID     run the show inside the window ID (decimal, or hexadecimal after 0x)\n"
@@ -108,6 +111,16 @@ class StartMessages : public Dialogs {
                                             std::string_view initialFolder) override {
         return dialogsAllowed_ && native_ ? native_->ChooseFolder(title, initialFolder)
                                           : std::nullopt;
+    }
+    std::vector<std::string> ChooseFilesIn(std::string_view title,
+                                           const std::vector<FileFilter>& filters, bool multiple,
+                                           std::string_view initialFolder) override {
+        return dialogsAllowed_ && native_
+                   ? native_->ChooseFilesIn(title, filters, multiple, initialFolder)
+                   : std::vector<std::string>{};
+    }
+    ui::FormHost* Forms() override {
+        return dialogsAllowed_ && native_ ? native_->Forms() : nullptr;
     }
 
     // A message went to standard error instead of a dialog.
@@ -225,11 +238,22 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
     {
         TSSWindow window(services, start.decision, observer, random);
         StartOutcome outcome = window.FormCreate();
+        // After the window: it goes first, while the data it edits is still there.
+        std::unique_ptr<ConfigDialog> configDialog;
         if (start.decision.mode == RunMode::Configuration && window.Data().HasPackage()) {
-            services.dialogs->ShowMessage(window.Data().ApplicationTitle(),
-                                          "The settings dialog is not available in this version "
-                                          "yet.",
-                                          MessageIcon::Information, MessageButtons::Ok);
+            ui::FormHost* host = services.dialogs->Forms();
+            if (!host) {
+                err << "saver: the settings dialog needs a graphical display\n";
+                status = 1;
+            } else {
+                configDialog = std::make_unique<ConfigDialog>(services, window.Data());
+                platform->SetTerminationHandler([&window] { window.FormClose(EndedBy::Host); });
+                // Closing the dialog, by any means, closes the window, which writes the
+                // settings and ends the loop.
+                configDialog->ScreenSaverConfigBoxActive(
+                    *host, [&window] { window.FormClose(EndedBy::User); });
+                services.loop->Run();
+            }
         }
         if (outcome == StartOutcome::Run) {
             platform->SetTerminationHandler([&window] { window.FormClose(EndedBy::Host); });
