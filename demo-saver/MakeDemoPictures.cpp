@@ -1,12 +1,14 @@
 // Draws the demo screensaver's pictures from code: gradients, plasma, two fractals, text cards
-// in several sizes and aspect ratios, a transparent PNG, an animated GIF, a logo, a background
-// and the settings preview. Every run draws the same files.
+// in several sizes and aspect ratios, a transparent PNG, an animated GIF, a logo, a background,
+// a clock face with its hands, a calendar sheet and the settings preview, and writes its
+// sounds: a MIDI tune, a WAV melody and a chime. Every run writes the same files.
 //
 //   make-demo-pictures FOLDER
 
 #include <gif_lib.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -189,6 +191,87 @@ Bitmap32 Transparent(int32_t size) {
     return picture;
 }
 
+// Coverage of a pixel centre by a shape whose edge lies `distance` pixels inside it (negative:
+// outside), smoothed over one pixel.
+double Coverage(double distance) {
+    return std::clamp(distance + 0.5, 0.0, 1.0);
+}
+
+// Lays a colour over the pixel with the given coverage.
+void Cover(Bitmap32& picture, int32_t x, int32_t y, Color32 colour, double coverage) {
+    if (coverage <= 0) {
+        return;
+    }
+    Color32 over = (colour & 0x00FFFFFFu) |
+                   uint32_t(std::lround(AlphaOf(colour) * coverage)) << 24;
+    picture.SetPixel(x, y, BlendPixel(over, picture.Pixel(x, y), 255));
+}
+
+// A stroke with round ends from (x0, y0) to (x1, y1).
+void Capsule(Bitmap32& picture, double x0, double y0, double x1, double y1, double halfWidth,
+             Color32 colour) {
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double length2 = dx * dx + dy * dy;
+    for (int32_t y = 0; y < picture.Height(); ++y) {
+        for (int32_t x = 0; x < picture.Width(); ++x) {
+            double px = x + 0.5 - x0;
+            double py = y + 0.5 - y0;
+            double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0;
+            double distance = std::hypot(px - t * dx, py - t * dy);
+            Cover(picture, x, y, colour, Coverage(halfWidth - distance));
+        }
+    }
+}
+
+// The clock's face: a light dial in a dark ring with a mark for every hour, transparent
+// around it.
+Bitmap32 ClockFace(int32_t size) {
+    Bitmap32 face(size, size, 0);
+    const double centre = size / 2.0;
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            double r = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            Cover(face, x, y, MakeColor32(28, 36, 48, 235), Coverage(centre - 2 - r));
+            Cover(face, x, y, MakeColor32(244, 240, 230), Coverage(centre - 10 - r));
+        }
+    }
+    for (int32_t hour = 0; hour < 12; ++hour) {
+        double angle = hour * kPi / 6;
+        double inner = hour % 3 == 0 ? centre - 30 : centre - 24;
+        Capsule(face, centre + inner * std::sin(angle), centre - inner * std::cos(angle),
+                centre + (centre - 16) * std::sin(angle), centre - (centre - 16) * std::cos(angle),
+                hour % 3 == 0 ? 3.0 : 1.6, MakeColor32(40, 44, 52));
+    }
+    return face;
+}
+
+// A hand of the face's size pointing at 12 from the centre, with a short tail.
+Bitmap32 ClockHand(int32_t size, double length, double halfWidth, Color32 colour) {
+    Bitmap32 hand(size, size, 0);
+    const double centre = size / 2.0;
+    Capsule(hand, centre, centre + length / 6, centre, centre - length, halfWidth, colour);
+    Capsule(hand, centre, centre, centre, centre, halfWidth + 2.5, colour);
+    return hand;
+}
+
+// The calendar's sheet: a dark, half-transparent card with rounded corners and a line under
+// the title.
+Bitmap32 CalendarSheet(int32_t w, int32_t h) {
+    Bitmap32 sheet(w, h, 0);
+    const double radius = 18;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            double cx = std::clamp(x + 0.5, radius, w - radius);
+            double cy = std::clamp(y + 0.5, radius, h - radius);
+            double outside = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+            Cover(sheet, x, y, MakeColor32(16, 24, 36, 190), Coverage(radius - outside));
+        }
+    }
+    sheet.FillRect({24, h / 2 - 140, w - 24, h / 2 - 138}, MakeColor32(120, 180, 220, 200));
+    return sheet;
+}
+
 bool WriteSpinnerGif(const std::string& path) {
     const int32_t size = 400;
     const int32_t frames = 12;
@@ -245,6 +328,86 @@ bool WriteSpinnerGif(const std::string& path) {
     return closed;
 }
 
+void PutLe(Bytes& bytes, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes.push_back(uint8_t(value >> (8 * i)));
+    }
+}
+
+void PutBe(Bytes& bytes, uint32_t value, int size) {
+    for (int i = size - 1; i >= 0; --i) {
+        bytes.push_back(uint8_t(value >> (8 * i)));
+    }
+}
+
+// A standard MIDI file of one track: a short tune on a music box, 96 ticks a beat.
+Bytes DemoTune() {
+    const uint8_t notes[] = {72, 76, 79, 84, 79, 76, 74, 77, 81, 86, 81, 77,
+                             76, 79, 83, 88, 86, 83, 79, 74, 72, 76, 79, 84};
+    Bytes track;
+    auto event = [&track](uint32_t delta, std::initializer_list<uint8_t> bytes) {
+        // The delta time as a variable-length number.
+        uint8_t groups[5];
+        int count = 0;
+        do {
+            groups[count++] = uint8_t(delta & 0x7F);
+            delta >>= 7;
+        } while (delta != 0);
+        while (count-- > 0) {
+            track.push_back(uint8_t(groups[count] | (count > 0 ? 0x80 : 0)));
+        }
+        track.insert(track.end(), bytes);
+    };
+    event(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // 500000 us a beat
+    event(0, {0xC0, 10});                          // music box
+    for (uint8_t note : notes) {
+        event(0, {0x90, note, 90});
+        event(96, {0x80, note, 0});
+    }
+    event(96, {0xFF, 0x2F, 0x00});
+    Bytes file = {'M', 'T', 'h', 'd'};
+    PutBe(file, 6, 4);
+    PutBe(file, 0, 2);
+    PutBe(file, 1, 2);
+    PutBe(file, 96, 2);
+    file.insert(file.end(), {'M', 'T', 'r', 'k'});
+    PutBe(file, uint32_t(track.size()), 4);
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+// 16-bit mono PCM of notes one after another, each a sine with a soft attack and a decay.
+Bytes Notes(const std::vector<double>& frequencies, double noteSeconds, double ringSeconds) {
+    const uint32_t rate = 22050;
+    const double total = noteSeconds * double(frequencies.size()) + ringSeconds;
+    const uint32_t samples = uint32_t(total * rate);
+    std::vector<double> mix(samples, 0.0);
+    for (size_t n = 0; n < frequencies.size(); ++n) {
+        const uint32_t start = uint32_t(double(n) * noteSeconds * rate);
+        for (uint32_t i = start; i < samples; ++i) {
+            double t = double(i - start) / rate;
+            double envelope = std::min(1.0, t * 200.0) * std::exp(-t * 4.0);
+            mix[i] += 0.3 * envelope * std::sin(2.0 * M_PI * frequencies[n] * t);
+        }
+    }
+    Bytes wav = {'R', 'I', 'F', 'F'};
+    PutLe(wav, 36 + samples * 2, 4);
+    wav.insert(wav.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    PutLe(wav, 16, 4);
+    PutLe(wav, 1, 2);  // PCM
+    PutLe(wav, 1, 2);  // mono
+    PutLe(wav, rate, 4);
+    PutLe(wav, rate * 2, 4);
+    PutLe(wav, 2, 2);
+    PutLe(wav, 16, 2);
+    wav.insert(wav.end(), {'d', 'a', 't', 'a'});
+    PutLe(wav, samples * 2, 4);
+    for (double v : mix) {
+        PutLe(wav, uint32_t(int16_t(std::clamp(v, -1.0, 1.0) * 32767.0)) & 0xFFFF, 2);
+    }
+    return wav;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,9 +455,25 @@ int main(int argc, char** argv) {
 
     ok &= WriteJpeg(Gradient(512, 512, 1, 0x20200F, 0x64532C), out + "/background.jpg");
 
+    const int32_t clockSize = 200;
+    ok &= WritePngFile(ClockFace(clockSize), out + "/clock-face.png", PngChannels::WithAlpha);
+    ok &= WritePngFile(ClockHand(clockSize, 58, 4.5, MakeColor32(30, 34, 40)),
+                       out + "/clock-hour.png", PngChannels::WithAlpha);
+    ok &= WritePngFile(ClockHand(clockSize, 80, 3.0, MakeColor32(30, 34, 40)),
+                       out + "/clock-minute.png", PngChannels::WithAlpha);
+    ok &= WritePngFile(ClockHand(clockSize, 84, 1.2, MakeColor32(210, 40, 40)),
+                       out + "/clock-second.png", PngChannels::WithAlpha);
+    ok &= WritePngFile(CalendarSheet(340, 400), out + "/calendar.png", PngChannels::WithAlpha);
+
     Bitmap32 preview(152, 112);
     preview.Draw(preview.BoundsRect(), sunset.BoundsRect(), sunset, StretchFilter::Linear);
     ok &= WriteBmpFile(preview, out + "/preview.bmp", BmpDepth::Bits32);
+
+    // The melodies and the enter sound.
+    ok &= WriteBytes(out + "/tune.mid", DemoTune());
+    ok &= WriteBytes(out + "/arpeggio.wav",
+                     Notes({261.63, 329.63, 392.00, 523.25, 392.00, 329.63, 261.63}, 0.5, 1.5));
+    ok &= WriteBytes(out + "/chime.wav", Notes({1318.5, 1975.5}, 0.12, 0.6));
 
     if (!ok) {
         std::fprintf(stderr, "make-demo-pictures: could not write every picture to %s\n",
