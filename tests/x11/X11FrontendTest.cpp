@@ -297,7 +297,8 @@ TEST_F(X11Show, ATerminationSignalEndsTheProgramWhileAMessageIsUp) {
     for (int signal : {SIGTERM, SIGINT}) {
         show = Spawn({plain, "/s"}, env, false, Capture::Stderr);
         bool shown = false;
-        for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        // GTK starts with the first message; on a loaded machine that takes a while.
+        for (int attempt = 0; attempt < 200 && !shown; ++attempt) {
             shown =
                 RunProgram({"xdotool", "search", "--onlyvisible", "--name", "Screen Saver"}) == 0;
             if (!shown) {
