@@ -102,6 +102,24 @@ TEST_F(Labels, SmoothedLinesGoOneBelowTheOther) {
     EXPECT_GT(both.bottom, first.bottom + first.Height() / 2);
 }
 
+// Pixels of two pictures of one size whose colour channels differ by more than `tolerance`.
+int32_t PixelsDifferingByMoreThan(const Bitmap32& a, const Bitmap32& b, int tolerance) {
+    int32_t differing = 0;
+    for (int32_t y = 0; y < a.Height(); ++y) {
+        for (int32_t x = 0; x < a.Width(); ++x) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                int left = int((a.Pixel(x, y) >> shift) & 255);
+                int right = int((b.Pixel(x, y) >> shift) & 255);
+                if (std::abs(left - right) > tolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return differing;
+}
+
 TEST_F(Labels, TheOverlayKeepsTheLabelWithItsAlpha) {
     ShowItem item;
     item.Caption = "Overlay";
@@ -123,20 +141,7 @@ TEST_F(Labels, TheOverlayKeepsTheLabelWithItsAlpha) {
     // Drawn again over the same background, the overlay gives the same picture.
     Bitmap32 again(300, 200, MakeColor32(20, 20, 160));
     label.DrawTo(again);
-    int32_t differing = 0;
-    for (int32_t y = 0; y < 200; ++y) {
-        for (int32_t x = 0; x < 300; ++x) {
-            Color32 a = picture.Pixel(x, y);
-            Color32 b = again.Pixel(x, y);
-            for (int shift = 0; shift < 24; shift += 8) {
-                if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 3) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsDifferingByMoreThan(picture, again, 3), 0);
     // An empty caption empties the overlay.
     item.Caption.clear();
     DrawCaption(text, item, picture, label);
@@ -202,20 +207,7 @@ TEST_F(Labels, AClippedLabelMatchesWhatTheScreenShows) {
     EXPECT_EQ(label.GetBounds(), (Rect{0, 0, 200, 80}));
     Bitmap32 again(200, 80, MakeColor32(20, 120, 20));
     label.DrawTo(again);
-    int32_t differing = 0;
-    for (int32_t y = 0; y < 80; ++y) {
-        for (int32_t x = 0; x < 200; ++x) {
-            Color32 a = picture.Pixel(x, y);
-            Color32 b = again.Pixel(x, y);
-            for (int shift = 0; shift < 24; shift += 8) {
-                if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 3) {
-                    ++differing;
-                    break;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsDifferingByMoreThan(picture, again, 3), 0);
 }
 
 TEST(Logo, TransparentGifColourBecomesFullyTransparent) {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,90 +19,14 @@
 #include "gfx/codecs/PictureWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPictures.h"
+#include "tests/x11/ChildProcess.h"
 #include "tools/sspack/PackageWriter.h"
-
-extern char** environ;
 
 namespace glimmerbox::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct Child {
-    pid_t pid = -1;
-    int stderrFd = -1;
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            bool captureStderr = false) {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        if (!env.contains(entry.substr(0, entry.find('=')))) {
-            environment.push_back(entry);
-        }
-    }
-    for (const auto& [name, value] : env) {
-        environment.push_back(name + "=" + value);
-    }
-    std::vector<std::string> argCopy = argv;
-    std::vector<char*> args;
-    for (std::string& a : argCopy) {
-        args.push_back(a.data());
-    }
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : environment) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int fds[2] = {-1, -1};
-    if (captureStderr && pipe(fds) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-    }
-    Child child;
-    if (posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-        child.pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (captureStderr) {
-        close(fds[1]);
-        child.stderrFd = fds[0];
-    }
-    return child;
-}
-
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, size_t(got));
-    }
-    close(fd);
-    return text;
-}
-
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-}
-
-int RunProgram(const std::vector<std::string>& argv) {
-    Child child = Spawn(argv, {});
-    return WaitExit(child.pid, 30s).value_or(-1);
-}
 
 constexpr const char* kTitle = "X11 Config Test";
 
@@ -315,7 +238,7 @@ TEST_F(X11Config, WithoutADisplayTheDialogSaysSoAndFails) {
     const std::string saver = Build();
     std::map<std::string, std::string> noDisplay = env;
     noDisplay["DISPLAY"] = "";
-    program = Spawn({saver, "/c"}, noDisplay, true);
+    program = Spawn({saver, "/c"}, noDisplay, Capture::Stderr);
     std::optional<int> status = WaitExit(program.pid, 10s);
     ASSERT_TRUE(status.has_value());
     EXPECT_NE(*status, 0);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,99 +18,14 @@
 #include "gfx/codecs/PictureWriter.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPictures.h"
+#include "tests/x11/ChildProcess.h"
 #include "tools/sspack/PackageWriter.h"
-
-extern char** environ;
 
 namespace glimmerbox::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct Child {
-    pid_t pid = -1;
-    int stdoutFd = -1;
-    int stderrFd = -1;
-};
-
-enum class Capture { None, Stdout, Stderr };
-
-Child Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            bool captureStdout = false, Capture capture = Capture::None) {
-    if (captureStdout) {
-        capture = Capture::Stdout;
-    }
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        if (!env.contains(entry.substr(0, entry.find('=')))) {
-            environment.push_back(entry);
-        }
-    }
-    for (const auto& [name, value] : env) {
-        environment.push_back(name + "=" + value);
-    }
-    std::vector<char*> args;
-    std::vector<std::string> argCopy = argv;
-    for (std::string& a : argCopy) {
-        args.push_back(a.data());
-    }
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : environment) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int pipeFds[2] = {-1, -1};
-    if (capture != Capture::None && pipe(pipeFds) == 0) {
-        posix_spawn_file_actions_adddup2(
-            &actions, pipeFds[1], capture == Capture::Stdout ? STDOUT_FILENO : STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    }
-    Child child;
-    if (posix_spawnp(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-        child.pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (capture != Capture::None) {
-        close(pipeFds[1]);
-        (capture == Capture::Stdout ? child.stdoutFd : child.stderrFd) = pipeFds[0];
-    }
-    return child;
-}
-
-// Everything the descriptor gives until its writer closes it.
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, size_t(got));
-    }
-    close(fd);
-    return text;
-}
-
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return std::nullopt;
-}
-
-int RunProgram(const std::vector<std::string>& argv,
-               const std::map<std::string, std::string>& env = {}) {
-    Child child = Spawn(argv, env);
-    return WaitExit(child.pid, 30s).value_or(-1);
-}
 
 // A screensaver built in the test: the run time with a package of solid pictures.
 class X11Show : public ::testing::Test {
@@ -242,7 +156,7 @@ TEST_F(X11Show, AKeyEndsTheShowAndSmallMovesDoNot) {
 
 TEST_F(X11Show, ThePreviewDrawsIntoItsHostWindowAndEndsWithIt) {
     std::string saver = Build("Preview.scr", 1, 10);
-    Child host = Spawn({X11_TEST_HOST_PATH, "152", "112"}, env, true);
+    Child host = Spawn({X11_TEST_HOST_PATH, "152", "112"}, env, Capture::Stdout);
     ASSERT_GT(host.pid, 0);
     char id[64] = {};
     ASSERT_GT(read(host.stdoutFd, id, sizeof id - 1), 0);
@@ -257,7 +171,7 @@ TEST_F(X11Show, ThePreviewDrawsIntoItsHostWindowAndEndsWithIt) {
 
 TEST_F(X11Show, ThePreviewEndsQuietlyWhenTerminated) {
     std::string saver = Build("Ended.scr", 1, 10);
-    Child host = Spawn({X11_TEST_HOST_PATH, "152", "112"}, env, true);
+    Child host = Spawn({X11_TEST_HOST_PATH, "152", "112"}, env, Capture::Stdout);
     char id[64] = {};
     ASSERT_GT(read(host.stdoutFd, id, sizeof id - 1), 0);
     show = Spawn({saver, "/p", std::string(id, strcspn(id, "\n"))}, env);
@@ -295,7 +209,7 @@ TEST_F(X11Show, ATerminationSignalEndsTheProgramWhileAMessageIsUp) {
     WriteFile(plain, ReadFile(SAVER_PATH));
     fs::permissions(plain, fs::perms::owner_all);
     for (int signal : {SIGTERM, SIGINT}) {
-        show = Spawn({plain, "/s"}, env, false, Capture::Stderr);
+        show = Spawn({plain, "/s"}, env, Capture::Stderr);
         bool shown = false;
         // GTK starts with the first message; on a loaded machine that takes a while.
         for (int attempt = 0; attempt < 200 && !shown; ++attempt) {
@@ -322,7 +236,7 @@ TEST_F(X11Show, AShowAnotherProgramStartedWritesItsMessageInsteadOfADialog) {
     std::string plain = temp.File("plain.scr");
     WriteFile(plain, ReadFile(SAVER_PATH));
     fs::permissions(plain, fs::perms::owner_all);
-    show = Spawn({plain, "--root"}, env, false, Capture::Stderr);
+    show = Spawn({plain, "--root"}, env, Capture::Stderr);
     std::optional<int> status = WaitExit(show.pid, 10s);
     ASSERT_TRUE(status.has_value()) << "a dialog holds the program";
     EXPECT_EQ(*status, 1);
@@ -387,7 +301,7 @@ TEST_F(X11Show, FoldersOfKilledRunsAreRemovedByTheNextStart) {
 
 TEST_F(X11Show, AShowCanRunInsideAnotherProgramsWindow) {
     std::string saver = Build("Inside.scr", 2, 10);
-    Child host = Spawn({X11_TEST_HOST_PATH, "320", "240"}, env, true);
+    Child host = Spawn({X11_TEST_HOST_PATH, "320", "240"}, env, Capture::Stdout);
     char id[64] = {};
     ASSERT_GT(read(host.stdoutFd, id, sizeof id - 1), 0);
     show = Spawn({saver, "--window-id", std::string(id, strcspn(id, "\n"))}, env);
