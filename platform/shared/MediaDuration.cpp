@@ -360,7 +360,10 @@ std::optional<uint64_t> Mp4Duration(ByteSpan bytes, MediaProbe& probe) {
                     uint64_t scale = Be32(bytes, scaleAt);
                     uint64_t units = wide ? Be64(bytes, scaleAt + 4) : Be32(bytes, scaleAt + 4);
                     if (scale > 0 && units != ~uint64_t(0) && units != 0xFFFFFFFF) {
-                        duration = uint64_t(double(units) * 1000.0 / double(scale) + 0.5);
+                        // A length from a hostile header can exceed any real one; keep the
+                        // conversion within the type.
+                        duration = uint64_t(std::min(double(units) * 1000.0 / double(scale) + 0.5,
+                                                     1e15));
                     }
                 }
             }
