@@ -28,6 +28,10 @@ class WindowTimer {
 
 using InputHook = std::function<void(const InputEvent&)>;
 
+// How a worker shares the processor with the show. Work nobody waits for (feeds, downloads) runs
+// below the main thread and the transition thread, so that a slow feed never costs a frame.
+enum class WorkerPriority { Normal, Background };
+
 class EventLoop {
   public:
     virtual ~EventLoop() = default;
@@ -45,7 +49,8 @@ class EventLoop {
     // Starts a worker thread running `body`. When it returns, `onEnded` runs on the main thread
     // (the thread's termination event). Every worker of the program starts here, so that the
     // headless platform can run workers on virtual time.
-    virtual void StartWorker(std::function<void()> body, std::function<void()> onEnded) = 0;
+    virtual void StartWorker(std::function<void()> body, std::function<void()> onEnded,
+                             WorkerPriority priority = WorkerPriority::Normal) = 0;
 
     // Sees every input event before it is dispatched.
     virtual void SetInputHook(InputHook hook) = 0;

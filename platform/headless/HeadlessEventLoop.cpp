@@ -48,7 +48,9 @@ void HeadlessEventLoop::Post(std::function<void()> call) {
     calls_.push_back(Call{std::move(call), std::nullopt, nullptr});
 }
 
-void HeadlessEventLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded) {
+// On virtual time a worker runs only while the loop waits for it, so its priority changes nothing.
+void HeadlessEventLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded,
+                                    WorkerPriority) {
     auto registered = std::make_shared<std::promise<void>>();
     std::shared_future<void> go = registered->get_future().share();
     std::thread worker([this, go, body = std::move(body), onEnded = std::move(onEnded)] {

@@ -29,7 +29,8 @@ class HeadlessEventLoop : public EventLoop {
                                              std::function<void()> onTick) override;
     void Synchronize(const std::function<void()>& call) override;
     void Post(std::function<void()> call) override;
-    void StartWorker(std::function<void()> body, std::function<void()> onEnded) override;
+    void StartWorker(std::function<void()> body, std::function<void()> onEnded,
+                     WorkerPriority priority = WorkerPriority::Normal) override;
     void SetInputHook(InputHook hook) override;
     void ServeWorkersUntil(const std::function<bool()>& done) override;
     void Run() override;

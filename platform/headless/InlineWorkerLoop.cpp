@@ -32,7 +32,8 @@ void InlineWorkerLoop::Post(std::function<void()> call) {
     posted_.push_back(std::move(call));
 }
 
-void InlineWorkerLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded) {
+void InlineWorkerLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded,
+                                   WorkerPriority) {
     body();
     if (onEnded) {
         Post(std::move(onEnded));

@@ -20,7 +20,8 @@ class InlineWorkerLoop : public EventLoop {
     void Synchronize(const std::function<void()>& call) override;
     void Post(std::function<void()> call) override;
     // Runs the body now; its end event is posted and runs with the other posted calls.
-    void StartWorker(std::function<void()> body, std::function<void()> onEnded) override;
+    void StartWorker(std::function<void()> body, std::function<void()> onEnded,
+                     WorkerPriority priority = WorkerPriority::Normal) override;
     void SetInputHook(InputHook hook) override;
     void ServeWorkersUntil(const std::function<bool()>& done) override;
     void Run() override;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/linux/ThreadPriority.h"
 #include "platform/linux/X11Keys.h"
 
 namespace glimmerbox {
@@ -85,12 +86,16 @@ void X11EventLoop::Post(std::function<void()> call) {
     Wake();
 }
 
-void X11EventLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded) {
+void X11EventLoop::StartWorker(std::function<void()> body, std::function<void()> onEnded,
+                               WorkerPriority priority) {
     {
         std::lock_guard lock(mutex_);
         ++liveWorkers_;
     }
-    std::thread([this, body = std::move(body), onEnded = std::move(onEnded)] {
+    std::thread([this, priority, body = std::move(body), onEnded = std::move(onEnded)] {
+        if (priority == WorkerPriority::Background) {
+            LowerThisThreadPriority();
+        }
         body();
         std::lock_guard lock(mutex_);
         if (onEnded) {

@@ -41,7 +41,7 @@ void TRssReaderThread::Start() {
     std::shared_ptr<State> state = state_;
     loop_.StartWorker(
         [state, &loop = loop_, &http = http_, &clock = clock_] { Run(state, loop, http, clock); },
-        [state] { Trace("RSS reader ended"); });
+        [state] { Trace("RSS reader ended"); }, WorkerPriority::Background);
 }
 
 void TRssReaderThread::Release() {

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include "platform/headless/VirtualClock.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/PrivateFolder.h"
+#include "platform/linux/ThreadPriority.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
@@ -75,6 +79,18 @@ TEST(PrivateFolder, RefusesALinkOrAFolderOthersCanEnter) {
     struct stat info {};
     ::stat(open.c_str(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(ThreadPriority, ABackgroundWorkerYieldsWithoutSlowingTheRestOfTheProcess) {
+    const int before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    int inWorker = 0;
+    std::thread worker([&] {
+        ASSERT_TRUE(LowerThisThreadPriority());
+        inWorker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    });
+    worker.join();
+    EXPECT_EQ(inWorker, std::min(before + kBackgroundNiceIncrement, 19));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), before);
 }
 
 TEST(LinuxShell, OnlyWebAndMailAddressesGoToTheDesktop) {
