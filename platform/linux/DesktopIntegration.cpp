@@ -1,7 +1,14 @@
 #include "platform/linux/DesktopIntegration.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +17,8 @@
 
 #include "common/TextUtil.h"
 #include "platform/linux/XScreensaverConfig.h"
+
+extern char** environ;
 
 namespace glimmerbox {
 
@@ -192,7 +201,134 @@ std::string EntryStem(std::string_view programPath) {
     return stem;
 }
 
+constexpr const char* kXfconfQuery = "xfconf-query";
+constexpr const char* kXfceChannel = "xfce4-screensaver";
+// A settings daemon that does not answer must not hold up an installation.
+constexpr auto kCommandLimit = std::chrono::seconds(10);
+
+CommandLine XfconfCommand(std::initializer_list<std::string_view> words) {
+    CommandLine command = {kXfconfQuery, "-c", kXfceChannel};
+    command.insert(command.end(), words.begin(), words.end());
+    return command;
+}
+
+// Runs the command without a shell, its input and error output on /dev/null; returns what it
+// printed when it ended with status 0.
+std::optional<std::string> RunCommand(const CommandLine& command) {
+    int pipeFds[2];
+    if (command.empty() || ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return std::nullopt;
+    }
+    std::string output;
+    const auto deadline = std::chrono::steady_clock::now() + kCommandLimit;
+    bool timedOut = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd wait{pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            timedOut = ready == 0;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        output.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(pipeFds[0]);
+    if (timedOut) {
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return output;
+}
+
 }  // namespace
+
+std::string XfceScreensaverThemeId(std::string_view programPath) {
+    return "screensavers-glimmerbox-" + EntryStem(programPath);
+}
+
+std::vector<CommandLine> XfceSelectThemeCommands(std::string_view themeId) {
+    return {XfconfCommand({"-p", "/saver/mode", "-n", "-t", "int", "-s", "2"}),
+            XfconfCommand({"-p", "/saver/themes/list", "-n", "-a", "-t", "string", "-s", themeId})};
+}
+
+CommandLine XfceThemeListQuery() {
+    return XfconfCommand({"-p", "/saver/themes/list"});
+}
+
+std::vector<std::string> ParseXfconfList(std::string_view output) {
+    std::vector<std::string> lines = Lines(output);
+    std::vector<std::string> themes;
+    size_t first = 0;
+    if (!lines.empty() && lines[0].starts_with("Value is an array")) {
+        first = 1;
+    }
+    for (size_t i = first; i < lines.size(); ++i) {
+        std::string theme = Trim(lines[i]);
+        if (!theme.empty()) {
+            themes.push_back(theme);
+        }
+    }
+    return themes;
+}
+
+std::vector<CommandLine> XfceForgetThemeCommands(std::string_view listOutput,
+                                                 std::string_view themeId) {
+    std::vector<std::string> themes = ParseXfconfList(listOutput);
+    const size_t before = themes.size();
+    std::erase(themes, std::string(themeId));
+    if (themes.size() == before) {
+        return {};
+    }
+    if (themes.empty()) {
+        return {XfconfCommand({"-p", "/saver/themes/list", "-r"}),
+                XfconfCommand({"-p", "/saver/mode", "-r"})};
+    }
+    CommandLine command = XfconfCommand({"-p", "/saver/themes/list", "-n", "-a"});
+    for (const std::string& theme : themes) {
+        command.insert(command.end(), {"-t", "string", "-s", theme});
+    }
+    return {command};
+}
 
 std::string DesktopExecWord(std::string_view word) {
     std::string quoted = "\"";
@@ -315,6 +451,7 @@ DesktopFolders CurrentDesktopFolders() {
     folders.xscreensaver =
         OnPath("xscreensaver") || fs::exists(folders.home + "/.xscreensaver", error);
     folders.xfce4Screensaver = OnPath("xfce4-screensaver");
+    folders.xfconfQuery = OnPath(kXfconfQuery);
     return folders;
 }
 
@@ -345,6 +482,12 @@ bool RegisterScreensaver(const DesktopFolders& folders, std::string_view name,
                                      fs::perms::owner_read | fs::perms::owner_write |
                                          fs::perms::group_read | fs::perms::others_read) ||
                      registered;
+        if (folders.xfconfQuery) {
+            for (const CommandLine& command :
+                 XfceSelectThemeCommands(XfceScreensaverThemeId(programPath))) {
+                RunCommand(command);
+            }
+        }
     }
     return registered;
 }
@@ -361,6 +504,14 @@ bool UnregisterScreensaver(const DesktopFolders& folders, std::string_view progr
     }
     std::error_code error;
     removed = fs::remove(XfceScreensaverEntryPath(folders, programPath), error) || removed;
+    if (folders.xfconfQuery) {
+        if (std::optional<std::string> list = RunCommand(XfceThemeListQuery())) {
+            for (const CommandLine& command :
+                 XfceForgetThemeCommands(*list, XfceScreensaverThemeId(programPath))) {
+                RunCommand(command);
+            }
+        }
+    }
     return removed;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Shell.h"
 
@@ -34,6 +35,8 @@ struct DesktopFolders {
     std::string applications;   // $XDG_DATA_HOME/applications
     bool xscreensaver = false;  // installed, or configured by the user
     bool xfce4Screensaver = false;
+    // xfconf-query is there to tell xfce4-screensaver which theme is current.
+    bool xfconfQuery = false;
 };
 
 DesktopFolders CurrentDesktopFolders();
@@ -45,5 +48,21 @@ bool UnregisterScreensaver(const DesktopFolders& folders, std::string_view progr
 
 // The xfce4-screensaver entry's file for a program.
 std::string XfceScreensaverEntryPath(const DesktopFolders& folders, std::string_view programPath);
+
+// xfce4-screensaver keeps its choice in xfconf: the mode (2 shows one theme) and the list of
+// themes, each named "screensavers-" and its entry's file name without ".desktop". The command
+// lines below run as they are, without a shell; their failures are ignored.
+using CommandLine = std::vector<std::string>;
+std::string XfceScreensaverThemeId(std::string_view programPath);
+// Makes the theme the one xfce4-screensaver shows.
+std::vector<CommandLine> XfceSelectThemeCommands(std::string_view themeId);
+// Prints the current list of themes.
+CommandLine XfceThemeListQuery();
+// The themes in what the query printed: one value, or an array after its heading.
+std::vector<std::string> ParseXfconfList(std::string_view output);
+// Takes the theme out of the list the query printed; when it was the only one, the list and
+// the mode go back to xfce4-screensaver's defaults. Nothing when the theme is not listed.
+std::vector<CommandLine> XfceForgetThemeCommands(std::string_view listOutput,
+                                                 std::string_view themeId);
 
 }  // namespace glimmerbox

@@ -116,6 +116,7 @@ class GtkFormHost::Window : public ui::FormView {
         // Setting the widgets up from the model is not the user's doing.
         updating_ = true;
         GtkWidget* content = BuildContainer(form.Root());
+        content_ = content;
         gtk_container_set_border_width(GTK_CONTAINER(content), 8);
         gtk_container_add(GTK_CONTAINER(window_), content);
         gtk_widget_show_all(content);
@@ -125,6 +126,7 @@ class GtkFormHost::Window : public ui::FormView {
                 gtk_widget_set_sensitive(widgets.outer, FALSE);
             }
         }
+        gtk_widget_set_sensitive(content_, form.Root().Enabled());
         updating_ = false;
         form.SetView(this);
     }
@@ -156,6 +158,12 @@ class GtkFormHost::Window : public ui::FormView {
     }
 
     void ControlChanged(Control& control, ui::Property property) override {
+        if (form_ && &control == &form_->Root()) {
+            if (property == ui::Property::Enabled) {
+                gtk_widget_set_sensitive(content_, control.Enabled());
+            }
+            return;
+        }
         auto found = widgets_.find(&control);
         if (found == widgets_.end()) {
             return;
@@ -235,7 +243,8 @@ class GtkFormHost::Window : public ui::FormView {
     static bool Live(Binding* b) { return b->window->form_ != nullptr && !b->window->updating_; }
 
     void CloseByUser() {
-        if (form_) {
+        // A disabled window is busy and cannot be closed, as on Windows.
+        if (form_ && form_->Root().Enabled()) {
             form_->Close();
         }
     }
@@ -245,7 +254,30 @@ class GtkFormHost::Window : public ui::FormView {
             gtk_button_clicked(GTK_BUTTON(cancelButton_));
             return TRUE;
         }
+        const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
+                           event->keyval == GDK_KEY_ISO_Enter;
+        if (enter && defaultButton_ && gtk_widget_is_sensitive(defaultButton_) &&
+            gtk_widget_is_visible(defaultButton_) && !KeepsReturn(window_)) {
+            gtk_button_clicked(GTK_BUTTON(defaultButton_));
+            return TRUE;
+        }
         return FALSE;
+    }
+
+    // Widgets with a use of their own for Return: push buttons, editable texts, lists, spin
+    // buttons (which take their typed value on it).
+    static bool KeepsReturn(GtkWidget* window) {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        if (!focus) {
+            return false;
+        }
+        if (GTK_IS_BUTTON(focus) && !GTK_IS_TOGGLE_BUTTON(focus)) {
+            return true;
+        }
+        if (GTK_IS_TEXT_VIEW(focus)) {
+            return gtk_text_view_get_editable(GTK_TEXT_VIEW(focus));
+        }
+        return GTK_IS_TREE_VIEW(focus) || GTK_IS_SPIN_BUTTON(focus);
     }
 
     // Rows of columns of controls, as designed.
@@ -319,6 +351,13 @@ class GtkFormHost::Window : public ui::FormView {
             case ControlKind::PageControl: {
                 w.inner = gtk_notebook_new();
                 w.outer = w.inner;
+                if (std::all_of(c.Children().begin(), c.Children().end(),
+                                [](Control* sheet) { return sheet->Caption().empty(); })) {
+                    gtk_notebook_set_show_tabs(GTK_NOTEBOOK(w.inner), FALSE);
+                    gtk_notebook_set_show_border(GTK_NOTEBOOK(w.inner), FALSE);
+                    // Sheets come and go; the designed size keeps the window from jumping.
+                    gtk_widget_set_size_request(w.inner, r.width, r.height);
+                }
                 for (Control* sheet : c.Children()) {
                     GtkWidget* page = Build(*sheet);
                     gtk_container_set_border_width(GTK_CONTAINER(page), 8);
@@ -399,7 +438,12 @@ class GtkFormHost::Window : public ui::FormView {
                                      }
                                      const bool active = gtk_toggle_button_get_active(button);
                                      if (b->control->Kind() == ControlKind::RadioButton) {
-                                         if (active && !b->control->Checked()) {
+                                         // The button that goes off reports first; turning it
+                                         // back on here would undo the user's choice.
+                                         if (!active) {
+                                             return;
+                                         }
+                                         if (!b->control->Checked()) {
                                              b->control->UserClick();
                                          }
                                      } else if (active != b->control->Checked()) {
@@ -517,6 +561,11 @@ class GtkFormHost::Window : public ui::FormView {
             case ControlKind::Memo: {
                 w.inner = gtk_text_view_new();
                 gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(w.inner), GTK_WRAP_WORD);
+                if (!c.OnChange) {
+                    // Nobody takes edits of this text: it is there to be read.
+                    gtk_text_view_set_editable(GTK_TEXT_VIEW(w.inner), FALSE);
+                    gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(w.inner), FALSE);
+                }
                 w.outer = gtk_scrolled_window_new(nullptr, nullptr);
                 gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(w.outer), GTK_SHADOW_IN);
                 gtk_widget_set_size_request(w.outer, r.width, r.height);
@@ -632,6 +681,15 @@ class GtkFormHost::Window : public ui::FormView {
     void ApplyVisible(Control& c) {
         Widgets& w = widgets_[&c];
         gtk_widget_set_visible(w.outer, c.Visible());
+        // In a notebook without tabs the sheet that appears is the page on show.
+        if (c.Kind() == ControlKind::TabSheet && c.Visible() && c.Parent()) {
+            auto notebook = widgets_.find(c.Parent());
+            if (notebook != widgets_.end() && GTK_IS_NOTEBOOK(notebook->second.inner) &&
+                !gtk_notebook_get_show_tabs(GTK_NOTEBOOK(notebook->second.inner))) {
+                GtkNotebook* pages = GTK_NOTEBOOK(notebook->second.inner);
+                gtk_notebook_set_current_page(pages, gtk_notebook_page_num(pages, w.outer));
+            }
+        }
     }
 
     void FillList(Control& c, Widgets& w) {
@@ -747,6 +805,7 @@ class GtkFormHost::Window : public ui::FormView {
     GtkFormHost& host_;
     ui::Form* form_;
     GtkWidget* window_ = nullptr;
+    GtkWidget* content_ = nullptr;
     GtkWidget* defaultButton_ = nullptr;
     GtkWidget* cancelButton_ = nullptr;
     std::map<Control*, Widgets> widgets_;
@@ -781,6 +840,12 @@ void GtkFormHost::Pump() {
 }
 
 void GtkFormHost::Forget(Window*) {}
+
+void GtkFormHost::ProcessPendingEvents() {
+    while (gtk_events_pending()) {
+        gtk_main_iteration_do(FALSE);
+    }
+}
 
 void GtkFormHost::Show(ui::Form& form) {
     Window& window = Open(form);

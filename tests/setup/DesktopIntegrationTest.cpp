@@ -61,5 +61,50 @@ TEST(DesktopIntegration, XScreensaverSelectionAndRemoval) {
     EXPECT_EQ(SelectXScreensaverProgram(base, "/h/Sea.scr"), base);
 }
 
+TEST(DesktopIntegration, XfceThemeIsSelectedAndWithdrawnThroughXfconf) {
+    const std::string theme = XfceScreensaverThemeId("/h/lib/Sea Shells.scr");
+    EXPECT_EQ(theme, "screensavers-glimmerbox-Sea-Shells");
+    // The theme's name is the entry's file name without ".desktop".
+    DesktopFolders folders;
+    folders.applications = "/h/.local/share/applications";
+    EXPECT_EQ(XfceScreensaverEntryPath(folders, "/h/lib/Sea Shells.scr"),
+              "/h/.local/share/applications/screensavers/glimmerbox-Sea-Shells.desktop");
+    const std::vector<CommandLine> select = XfceSelectThemeCommands(theme);
+    EXPECT_EQ(select, (std::vector<CommandLine>{
+                          {"xfconf-query", "-c", "xfce4-screensaver", "-p", "/saver/mode", "-n",
+                           "-t", "int", "-s", "2"},
+                          {"xfconf-query", "-c", "xfce4-screensaver", "-p", "/saver/themes/list",
+                           "-n", "-a", "-t", "string", "-s", theme},
+                      }));
+    EXPECT_EQ(XfceThemeListQuery(),
+              (CommandLine{"xfconf-query", "-c", "xfce4-screensaver", "-p", "/saver/themes/list"}));
+
+    const CommandLine reset = {"xfconf-query",       "-c", "xfce4-screensaver", "-p",
+                               "/saver/themes/list", "-r"};
+    const CommandLine resetMode = {"xfconf-query", "-c",          "xfce4-screensaver",
+                                   "-p",           "/saver/mode", "-r"};
+    const struct {
+        const char* printed;
+        std::vector<CommandLine> commands;
+    } cases[] = {
+        // Ours alone, as an array or as one value: back to the defaults.
+        {"Value is an array with 1 items:\n\nscreensavers-glimmerbox-Sea-Shells\n",
+         {reset, resetMode}},
+        {"screensavers-glimmerbox-Sea-Shells\n", {reset, resetMode}},
+        // Among others: the others stay, in their order.
+        {"Value is an array with 3 items:\n\nscreensavers-a\nscreensavers-glimmerbox-Sea-"
+         "Shells\nscreensavers-b\n",
+         {{"xfconf-query", "-c", "xfce4-screensaver", "-p", "/saver/themes/list", "-n", "-a", "-t",
+           "string", "-s", "screensavers-a", "-t", "string", "-s", "screensavers-b"}}},
+        // Not listed (the user chose another, or a theme whose name only starts like ours).
+        {"Value is an array with 1 items:\n\nscreensavers-xfce-floaters\n", {}},
+        {"screensavers-glimmerbox-Sea-Shells-2\n", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(XfceForgetThemeCommands(c.printed, theme), c.commands) << c.printed;
+    }
+}
+
 }  // namespace
 }  // namespace glimmerbox
