@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace glimmerbox {
@@ -66,6 +67,11 @@ class Display {
                                                                WindowGrab grab) = 0;
     // A window filling the host window with that native handle, following its size.
     virtual std::unique_ptr<ShowWindow> CreateEmbeddedWindow(uint64_t hostHandle) = 0;
+    // A borderless window of its own at that desktop position, neither full-screen nor holding
+    // the input (the exit banner); nothing where the display has none.
+    virtual std::unique_ptr<ShowWindow> CreatePopupWindow(const ScreenRect&, std::string_view) {
+        return nullptr;
+    }
     virtual void SetCursorVisible(bool visible) = 0;
     // The pointer position in desktop coordinates.
     virtual ScreenPoint CursorPosition() = 0;

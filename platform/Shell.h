@@ -21,6 +21,9 @@ enum class SpecialFolder {
 
 enum class ShowCommand { Normal, Maximized, Hidden };
 
+// How the desktop lays the wallpaper picture out.
+enum class WallpaperPlacement { Centred, Stretched, Tiled };
+
 struct ShortcutSpec {
     std::string shortcutPath;  // without extension; the platform adds .lnk or .desktop
     std::string targetPath;
@@ -47,8 +50,8 @@ class Shell {
     // Makes the screensaver file the current screensaver.
     virtual bool InstallScreensaver(std::string_view path) = 0;
     virtual bool CreateShortcut(const ShortcutSpec& shortcut) = 0;
-    // Makes the bitmap file the desktop wallpaper (centred, not tiled).
-    virtual bool SetWallpaper(std::string_view bitmapPath) = 0;
+    // Makes the bitmap file the desktop wallpaper of the running desktop, laid out as asked.
+    virtual bool SetWallpaper(std::string_view bitmapPath, WallpaperPlacement placement) = 0;
     // Starts a process; with wait, returns its exit code once it has ended.
     virtual std::optional<int32_t> StartProcess(const ProcessSpec& process, bool wait) = 0;
     virtual bool DeleteAtRestart(std::string_view path) = 0;

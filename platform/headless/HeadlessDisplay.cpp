@@ -85,6 +85,13 @@ std::unique_ptr<ShowWindow> HeadlessDisplay::CreateEmbeddedWindow(uint64_t) {
     return std::make_unique<ListedWindow>(hostSize_, true, windows_);
 }
 
+std::unique_ptr<ShowWindow> HeadlessDisplay::CreatePopupWindow(const ScreenRect& bounds,
+                                                               std::string_view title) {
+    auto window = std::make_unique<ListedWindow>(bounds, false, windows_);
+    window->SetTitle(std::string(title));
+    return window;
+}
+
 std::vector<HeadlessWindow*> HeadlessDisplay::Windows() const {
     return *windows_;
 }

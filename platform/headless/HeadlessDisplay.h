@@ -33,6 +33,9 @@ class HeadlessWindow : public ShowWindow {
     const ScreenRect& Bounds() const { return bounds_; }
     bool Visible() const { return visible_; }
     bool Embedded() const { return embedded_; }
+    // A popup window's title; empty for the others.
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
     // What the window shows now.
     const Bitmap32& Surface() const { return surface_; }
     uint64_t PresentCount() const { return presents_; }
@@ -42,6 +45,7 @@ class HeadlessWindow : public ShowWindow {
   private:
     ScreenRect bounds_;
     bool embedded_;
+    std::string title_;
     Bitmap32 surface_;
     std::function<void()> paint_;
     bool invalid_ = false;
@@ -57,6 +61,8 @@ class HeadlessDisplay : public Display {
     std::unique_ptr<ShowWindow> CreateFullScreenWindow(const MonitorInfo& monitor,
                                                        WindowGrab grab) override;
     std::unique_ptr<ShowWindow> CreateEmbeddedWindow(uint64_t hostHandle) override;
+    std::unique_ptr<ShowWindow> CreatePopupWindow(const ScreenRect& bounds,
+                                                  std::string_view title) override;
     void SetCursorVisible(bool visible) override { cursorVisible_ = visible; }
     ScreenPoint CursorPosition() override { return cursor_; }
     bool CopyDesktop(const ScreenRect& area, Bitmap32& picture) override;

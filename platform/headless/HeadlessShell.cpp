@@ -57,9 +57,10 @@ bool HeadlessShell::CreateShortcut(const ShortcutSpec& shortcut) {
     return true;
 }
 
-bool HeadlessShell::SetWallpaper(std::string_view bitmapPath) {
+bool HeadlessShell::SetWallpaper(std::string_view bitmapPath, WallpaperPlacement placement) {
     std::lock_guard lock(mutex_);
     wallpapers_.emplace_back(bitmapPath);
+    wallpaperPlacements_.push_back(placement);
     return true;
 }
 
@@ -93,6 +94,11 @@ std::vector<ShortcutSpec> HeadlessShell::Shortcuts() const {
 std::vector<std::string> HeadlessShell::Wallpapers() const {
     std::lock_guard lock(mutex_);
     return wallpapers_;
+}
+
+std::vector<WallpaperPlacement> HeadlessShell::WallpaperPlacements() const {
+    std::lock_guard lock(mutex_);
+    return wallpaperPlacements_;
 }
 
 std::vector<ProcessSpec> HeadlessShell::Processes() const {

@@ -21,7 +21,7 @@ class HeadlessShell : public Shell {
     bool OpenAddress(std::string_view address, ShowCommand show) override;
     bool InstallScreensaver(std::string_view path) override;
     bool CreateShortcut(const ShortcutSpec& shortcut) override;
-    bool SetWallpaper(std::string_view bitmapPath) override;
+    bool SetWallpaper(std::string_view bitmapPath, WallpaperPlacement placement) override;
     std::optional<int32_t> StartProcess(const ProcessSpec& process, bool wait) override;
     bool DeleteAtRestart(std::string_view path) override;
 
@@ -29,6 +29,8 @@ class HeadlessShell : public Shell {
     std::vector<std::string> InstalledScreensavers() const;
     std::vector<ShortcutSpec> Shortcuts() const;
     std::vector<std::string> Wallpapers() const;
+    // The placement asked for with each wallpaper, in the same order.
+    std::vector<WallpaperPlacement> WallpaperPlacements() const;
     std::vector<ProcessSpec> Processes() const;
     std::vector<std::string> DeletedAtRestart() const;
 
@@ -40,6 +42,7 @@ class HeadlessShell : public Shell {
     std::vector<std::string> installed_;
     std::vector<ShortcutSpec> shortcuts_;
     std::vector<std::string> wallpapers_;
+    std::vector<WallpaperPlacement> wallpaperPlacements_;
     std::vector<ProcessSpec> processes_;
     std::vector<std::string> deletedAtRestart_;
 };

@@ -6,13 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "common/TextUtil.h"
 #include "platform/linux/DesktopIntegration.h"
+#include "platform/linux/DesktopWallpaper.h"
 #include "platform/linux/PrivateFolder.h"
 
 extern char** environ;
@@ -41,7 +47,8 @@ std::optional<std::string> XdgFolder(const char* variable, const std::string& fa
     return WithSlash(fallback);
 }
 
-std::optional<pid_t> Spawn(const std::string& program, const std::vector<std::string>& arguments) {
+std::optional<pid_t> Spawn(const std::string& program, const std::vector<std::string>& arguments,
+                           const posix_spawn_file_actions_t* files = nullptr) {
     std::vector<char*> argv;
     std::string programCopy = program;
     argv.push_back(programCopy.data());
@@ -65,7 +72,7 @@ std::optional<pid_t> Spawn(const std::string& program, const std::vector<std::st
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    int result = ::posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
+    int result = ::posix_spawnp(&pid, program.c_str(), files, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
         return std::nullopt;
@@ -84,6 +91,111 @@ std::optional<int32_t> WaitFor(pid_t pid) {
         return WEXITSTATUS(status);
     }
     return std::nullopt;
+}
+
+// A desktop's settings service that hangs must not hold the show: each of its commands gets
+// this long, then it is killed.
+constexpr auto kDesktopCommandTime = std::chrono::seconds(5);
+constexpr auto kDesktopCommandPoll = std::chrono::milliseconds(10);
+constexpr size_t kLongestListing = 1 << 20;
+
+void KillAndReap(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    WaitFor(pid);
+}
+
+// The exit code, or nothing when the process failed, was killed or outlasted the deadline.
+std::optional<int32_t> WaitUntil(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        int status = 0;
+        pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) {
+            return WIFEXITED(status) ? std::optional<int32_t>(WEXITSTATUS(status)) : std::nullopt;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            KillAndReap(pid);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kDesktopCommandPoll);
+    }
+}
+
+// Runs a desktop command without a shell, its output discarded, or captured into `output`
+// (up to a limit) when one is given; nothing when it did not end well in time.
+std::optional<int32_t> RunDesktopCommand(const std::vector<std::string>& command,
+                                         std::string* output = nullptr) {
+    if (command.empty()) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kDesktopCommandTime;
+    int pipeFds[2] = {-1, -1};
+    if (output && ::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (output) {
+        posix_spawn_file_actions_adddup2(&files, pipeFds[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::optional<pid_t> pid =
+        Spawn(command[0], std::vector<std::string>(command.begin() + 1, command.end()), &files);
+    posix_spawn_file_actions_destroy(&files);
+    if (output) {
+        ::close(pipeFds[1]);
+    }
+    if (!pid) {
+        if (output) {
+            ::close(pipeFds[0]);
+        }
+        return std::nullopt;
+    }
+    if (output) {
+        char buffer[4096];
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd readable{pipeFds[0], POLLIN, 0};
+            int ready = left.count() > 0 ? ::poll(&readable, 1, static_cast<int>(left.count())) : 0;
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready <= 0) {
+                break;  // the deadline passed: what came so far is not the whole listing
+            }
+            ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0 || output->size() + static_cast<size_t>(got) > kLongestListing) {
+                break;
+            }
+            output->append(buffer, static_cast<size_t>(got));
+        }
+        ::close(pipeFds[0]);
+    }
+    return WaitUntil(*pid, deadline);
+}
+
+bool ProgramOnPath(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "";
+    while (!rest.empty()) {
+        size_t colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (!folder.empty() &&
+            ::access((std::string(folder) + "/" + std::string(name)).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -167,10 +279,27 @@ std::string LinuxShell::ShortcutFile(std::string_view shortcutPath) {
     return std::string(shortcutPath) + ".desktop";
 }
 
-// The wallpaper belongs to the desktop integration of the configuration dialog; until then the
-// request reports failure, and the callers carry on as with any failed shell request.
-bool LinuxShell::SetWallpaper(std::string_view) {
-    return false;
+// The desktop is told in its own way: GNOME's settings, xfdesktop's properties, or feh for
+// window managers without a desktop of their own. A command that fails changes nothing and is
+// not reported; the picture and the settings the program keeps stay as they are.
+bool LinuxShell::SetWallpaper(std::string_view bitmapPath, WallpaperPlacement placement) {
+    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+    WallpaperDesktop desktop;
+    desktop.kind = DesktopKindOf(current ? current : "");
+    if (desktop.kind == DesktopKind::Xfce) {
+        std::string listing;
+        if (RunDesktopCommand({"xfconf-query", "-c", "xfce4-desktop", "-l"}, &listing)) {
+            desktop.xfceImageProperties = XfceImageProperties(listing);
+        }
+    }
+    desktop.fehAvailable = ProgramOnPath("feh");
+    std::vector<std::vector<std::string>> commands =
+        WallpaperCommands(bitmapPath, placement, desktop);
+    bool applied = !commands.empty();
+    for (const std::vector<std::string>& command : commands) {
+        applied = RunDesktopCommand(command).value_or(1) == 0 && applied;
+    }
+    return applied;
 }
 
 std::optional<int32_t> LinuxShell::StartProcess(const ProcessSpec& process, bool wait) {

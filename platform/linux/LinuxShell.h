@@ -22,7 +22,7 @@ class LinuxShell : public Shell {
     bool OpenAddress(std::string_view address, ShowCommand show) override;
     bool InstallScreensaver(std::string_view path) override;
     bool CreateShortcut(const ShortcutSpec& shortcut) override;
-    bool SetWallpaper(std::string_view bitmapPath) override;
+    bool SetWallpaper(std::string_view bitmapPath, WallpaperPlacement placement) override;
     std::optional<int32_t> StartProcess(const ProcessSpec& process, bool wait) override;
     bool DeleteAtRestart(std::string_view path) override;
     std::string ShortcutFile(std::string_view shortcutPath) override;

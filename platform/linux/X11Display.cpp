@@ -94,6 +94,41 @@ std::unique_ptr<ShowWindow> X11Display::CreateEmbeddedWindow(uint64_t hostHandle
                                        attributes.width, attributes.height);
 }
 
+// A window the window manager knows (it may stack and focus it like any other) but asked to
+// draw no frame and to leave where and how large it is alone.
+std::unique_ptr<ShowWindow> X11Display::CreatePopupWindow(const ScreenRect& bounds,
+                                                          std::string_view title) {
+    if (bounds.width <= 0 || bounds.height <= 0) {
+        return nullptr;
+    }
+    ::Display* dpy = connection_.Display();
+    const int screen = connection_.Screen();
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(dpy, screen);
+    attributes.event_mask =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    XWindowId window =
+        XCreateWindow(dpy, connection_.Root(), bounds.left, bounds.top, unsigned(bounds.width),
+                      unsigned(bounds.height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
+    XStoreName(dpy, window, std::string(title).c_str());
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition | PMinSize | PMaxSize;
+    hints.x = bounds.left;
+    hints.y = bounds.top;
+    hints.min_width = hints.max_width = bounds.width;
+    hints.min_height = hints.max_height = bounds.height;
+    XSetWMNormalHints(dpy, window, &hints);
+    // The Motif hints' decorations field, the one every window manager reads for "no frame".
+    constexpr unsigned long kMotifDecorationsFlag = 2;
+    const unsigned long motifHints[5] = {kMotifDecorationsFlag, 0, 0, 0, 0};
+    Atom motif = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(dpy, window, motif, motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(motifHints), 5);
+    return std::make_unique<X11Window>(*this, window, WindowOwner::Program, bounds.width,
+                                       bounds.height);
+}
+
 void X11Display::SetCursorVisible(bool visible) {
     if (!connection_.XFixesAvailable() || visible == !cursorHidden_) {
         return;

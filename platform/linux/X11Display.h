@@ -35,6 +35,8 @@ class X11Display : public Display {
     std::unique_ptr<ShowWindow> CreateFullScreenWindow(const MonitorInfo& monitor,
                                                        WindowGrab grab) override;
     std::unique_ptr<ShowWindow> CreateEmbeddedWindow(uint64_t hostHandle) override;
+    std::unique_ptr<ShowWindow> CreatePopupWindow(const ScreenRect& bounds,
+                                                  std::string_view title) override;
     void SetCursorVisible(bool visible) override;
     ScreenPoint CursorPosition() override;
     bool CopyDesktop(const ScreenRect& area, Bitmap32& picture) override;

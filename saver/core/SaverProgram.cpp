@@ -48,7 +48,7 @@ class ProgramFileShell : public Shell {
     bool OpenAddress(std::string_view, ShowCommand) override { return false; }
     bool InstallScreensaver(std::string_view) override { return false; }
     bool CreateShortcut(const ShortcutSpec&) override { return false; }
-    bool SetWallpaper(std::string_view) override { return false; }
+    bool SetWallpaper(std::string_view, WallpaperPlacement) override { return false; }
     std::optional<int32_t> StartProcess(const ProcessSpec&, bool) override { return std::nullopt; }
     bool DeleteAtRestart(std::string_view) override { return false; }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/Random.h"
+#include "common/TextUtil.h"
 #include "common/Trace.h"
 #include "gfx/codecs/PictureDecoder.h"
 #include "platform/Clock.h"
@@ -11,9 +12,12 @@
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
 #include "platform/Shell.h"
+#include "saver/config/ExitWindow.h"
+#include "saver/config/Wallpaper.h"
 #include "saver/net/Headlines.h"
 #include "saver/net/Ticker.h"
 #include "saver/overlays/ClockCalendarOverlays.h"
+#include "saver/overlays/PresentationBar.h"
 #include "saver/overlays/SaverDataProvider.h"
 #include "saver/show/MovieItems.h"
 #include "saver/show/ShowObserver.h"
@@ -26,9 +30,6 @@ namespace glimmerbox {
 namespace {
 
 constexpr int32_t kMovePixels = 5;
-constexpr int32_t kPresPanelWidth = 193;
-constexpr int32_t kPresPanelHeight = 41;
-constexpr int32_t kPresPanelBottomGap = 20;
 constexpr uint32_t kPresPanelHideMs = 5000;
 // Operating systems whose shell may not open an address while the show's desktop is active:
 // the address waits for the end of the process.
@@ -77,6 +78,7 @@ class TSSWindow::ReadSteps : public ReadDataSteps {
                             w.decision_.presentation};
         w.slideshow_ = std::make_unique<Slideshow>(context);
         w.slideshow_->FinishScreenSaver = [&w](bool finish) { w.FinishScreenSaver(finish); };
+        w.slideshow_->DisplayExitBanner = [&w] { w.DisplayExitBanner(); };
         w.slideshow_->Backgrounds().ChooseBackgroundColours();
     }
     void PaintBackgrounds() override { window_.slideshow_->Backgrounds().PaintBackgrounds(); }
@@ -237,6 +239,7 @@ StartOutcome TSSWindow::CreateShow() {
         [&primary] { primary.window->Present(primary.BufferMain, 0, 0); });
     if (decision_.presentation) {
         SetCursorVisible(false);
+        CreatePresentationBar();
     }
 
     ReadSteps steps(*this);
@@ -331,12 +334,31 @@ void TSSWindow::FormShow() {
     startPoint_ = platform_.display->CursorPosition();
 }
 
+void TSSWindow::CreatePresentationBar() {
+    ShowScreen& primary = screens_[0];
+    presBar_ = std::make_unique<PresentationBar>(platform_.text, primary.Width(), primary.Height());
+    // Every picture the show puts on the primary screen passes the bar's window, which draws the
+    // bar over it; the pictures themselves never hold the bar.
+    auto barWindow = std::make_unique<PresentationBarWindow>(std::move(windows_[0]), *presBar_);
+    presWindow_ = barWindow.get();
+    windows_[0] = std::move(barWindow);
+    primary.window = windows_[0].get();
+}
+
+bool TSSWindow::PresPanelVisible() const {
+    return presBar_ && presBar_->Visible();
+}
+
 Rect TSSWindow::PresPanelRect() const {
     const ShowScreen& primary = screens_[0];
-    int32_t left = primary.monitor.bounds.left + (primary.Width() - kPresPanelWidth) / 2;
-    int32_t top =
-        primary.monitor.bounds.top + primary.Height() - kPresPanelHeight - kPresPanelBottomGap;
-    return {left, top, left + kPresPanelWidth, top + kPresPanelHeight};
+    return PresentationBar::PanelRectFor(primary.Width(), primary.Height())
+        .Offset(primary.monitor.bounds.left, primary.monitor.bounds.top);
+}
+
+void TSSWindow::RedrawPresPanel() {
+    if (presWindow_ && !closed_) {
+        presWindow_->RedrawBar();
+    }
 }
 
 void TSSWindow::PresPanelHideTimerTimer() {
@@ -345,8 +367,84 @@ void TSSWindow::PresPanelHideTimerTimer() {
     if (PresPanelRect().Contains(pointer.x, pointer.y)) {
         return;
     }
-    presPanelVisible_ = false;
+    presBar_->SetVisible(false);
+    RedrawPresPanel();
     SetCursorVisible(false);
+}
+
+void TSSWindow::HandlePresentationMove(ScreenPoint pointer) {
+    const PresBarLook before = presBar_->Look();
+    bool moved = std::abs(pointer.x - startPoint_.x) > kMovePixels ||
+                 std::abs(pointer.y - startPoint_.y) > kMovePixels;
+    if (moved) {
+        startPoint_ = pointer;
+        presBar_->SetVisible(true);
+        presPanelHideTimer_->SetInterval(kPresPanelHideMs);
+        presPanelHideTimer_->SetEnabled(true);
+        SetCursorVisible(true);
+    }
+    // Every move, not only the ones that show the bar, moves the highlight between buttons.
+    const ScreenRect& screen = screens_[0].monitor.bounds;
+    presBar_->PointerAt({pointer.x - screen.left, pointer.y - screen.top});
+    if (presBar_->Look() != before) {
+        RedrawPresPanel();
+    }
+}
+
+bool TSSWindow::HandlePresentationButton(const InputEvent& event, ScreenPoint pointer) {
+    if (event.button != MouseButton::Left ||
+        (event.kind != InputKind::ButtonDown && event.kind != InputKind::ButtonUp)) {
+        return false;
+    }
+    const ScreenRect& screen = screens_[0].monitor.bounds;
+    const Point p{pointer.x - screen.left, pointer.y - screen.top};
+    const PresBarLook before = presBar_->Look();
+    std::optional<PresAction> action;
+    if (event.kind == InputKind::ButtonDown) {
+        // Only a press outside the bar's place moves the show on, hidden bar or not.
+        if (!PresPanelRect().Contains(pointer.x, pointer.y)) {
+            ExecutePresAction(PresAction::Next);
+            return true;
+        }
+        if (presBar_->Visible()) {
+            presBar_->LeftButtonDown(p);
+        }
+    } else {
+        action = presBar_->LeftButtonUp(p);
+    }
+    if (presBar_->Look() != before) {
+        RedrawPresPanel();
+    }
+    if (action) {
+        ExecutePresAction(*action);
+    }
+    return true;
+}
+
+void TSSWindow::ExecutePresAction(PresAction action) {
+    switch (action) {
+        case PresAction::Play:
+            slideshow_->Play();
+            break;
+        case PresAction::Pause:
+            slideshow_->Pause();
+            break;
+        case PresAction::Back:
+            slideshow_->Back();
+            break;
+        case PresAction::Next:
+            slideshow_->Next();
+            break;
+        case PresAction::Close:
+            FormClose();
+            return;
+    }
+    const PresBarLook before = presBar_->Look();
+    presBar_->SetEnabled(PresAction::Play, !slideshow_->Playing());
+    presBar_->SetEnabled(PresAction::Pause, slideshow_->Playing());
+    if (presBar_->Look() != before) {
+        RedrawPresPanel();
+    }
 }
 
 void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
@@ -360,12 +458,8 @@ void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
         ScreenPoint pointer = platform_.display->CursorPosition();
         bool moved = std::abs(pointer.x - startPoint_.x) > kMovePixels ||
                      std::abs(pointer.y - startPoint_.y) > kMovePixels;
-        if (decision_.presentation && moved) {
-            startPoint_ = pointer;
-            presPanelVisible_ = true;
-            presPanelHideTimer_->SetInterval(kPresPanelHideMs);
-            presPanelHideTimer_->SetEnabled(true);
-            SetCursorVisible(true);
+        if (presBar_) {
+            HandlePresentationMove(pointer);
         }
         if (!settings.ExitMouseMove && moved) {
             SetCursorVisible(true);
@@ -373,12 +467,9 @@ void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
             finish = moved;
         }
     } else {
-        if (decision_.presentation && event.kind == InputKind::ButtonDown &&
-            event.button == MouseButton::Left) {
-            ScreenPoint pointer = platform_.display->CursorPosition();
-            if (!PresPanelRect().Contains(pointer.x, pointer.y)) {
-                slideshow_->Next();
-            }
+        if (presBar_ && HandlePresentationButton(event, platform_.display->CursorPosition()) &&
+            closed_) {
+            return;  // the bar's Close ended the show
         }
         bool byKeyboard = IsKey(event) && settings.ExitKeyboard;
         bool byButton = IsButtonOrActivation(event) && settings.ExitMouseButton;
@@ -396,6 +487,8 @@ void TSSWindow::DeactivateScrSaver(const InputEvent& event) {
     if (finish && IsKeyPress(event, key::kF2) && data_.Package().Header().F2Wallpaper) {
         // The wallpaper command makes the current picture the desktop's wallpaper and the
         // show goes on.
+        SetCurrentImageAsWallpaper(platform_, data_, slideshow_->PictureItem(),
+                                   screens_[0].BufferMain, screens_[0].window);
         finish = false;
     }
     FinishScreenSaver(finish);
@@ -435,6 +528,11 @@ void TSSWindow::FinishScreenSaver(bool finish) {
 
 void TSSWindow::FormClose(EndedBy endedBy) {
     if (closed_) {
+        // A host ending the program ends the exit banner with it.
+        if (endedBy == EndedBy::Host && exitWindow_) {
+            exitWindow_.reset();
+            platform_.loop->Quit();
+        }
         return;
     }
     closed_ = true;
@@ -481,7 +579,25 @@ void TSSWindow::FormClose(EndedBy endedBy) {
         ticker_->ReleaseReader();
     }
     observer_.ShowClosed();
+    // The banner of a show the user ended; a show its host ended leaves the screen to the host.
+    // While it is open the program goes on; its close ends the loop.
+    exitBannerAllowed_ = endedBy == EndedBy::User && saverRunning && !decision_.PreviewMode();
+    if (!engine_->TransRunning && DisplayExitBanner()) {
+        return;
+    }
+    exitBannerAllowed_ = false;
     platform_.loop->Quit();
+}
+
+bool TSSWindow::DisplayExitBanner() {
+    if (!exitBannerAllowed_ || !data_.HasPackage() ||
+        data_.Package().Header().ExitBannerStoredSize <= 0 || TExitWindow::OpenWindow()) {
+        return false;
+    }
+    Trace("Displaying exit banner");
+    exitWindow_ = TExitWindow::DisplayExitBanner(platform_, data_.Package(), data_.WorkFolder(),
+                                                 [this] { platform_.loop->Quit(); });
+    return exitWindow_ != nullptr;
 }
 
 }  // namespace glimmerbox

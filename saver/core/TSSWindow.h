@@ -18,14 +18,18 @@
 namespace glimmerbox {
 
 class ClockCalendarOverlays;
+class PresentationBar;
+class PresentationBarWindow;
 class RandomSource;
 class SaverSound;
+class TExitWindow;
 class ShowObserver;
 class Slideshow;
 class Ticker;
 class TransitionEngine;
 class WindowTimer;
 struct Platform;
+enum class PresAction : int32_t;
 
 // Whether the program goes on into its message loop after the window's creation.
 enum class StartOutcome { Run, End };
@@ -65,8 +69,11 @@ class TSSWindow {
     const std::string& ExitUrl() const { return exitUrl_; }
     // The address to open when the process ends, on the systems that defer it.
     const std::string& DeferredExitAddress() const { return deferredExitAddress_; }
-    bool PresPanelVisible() const { return presPanelVisible_; }
+    bool PresPanelVisible() const;
+    // In desktop coordinates.
     Rect PresPanelRect() const;
+    // The presentation's control bar; nothing outside a presentation.
+    PresentationBar* PresBar() { return presBar_.get(); }
     ScreenPoint StartPoint() const { return startPoint_; }
 
   private:
@@ -82,6 +89,13 @@ class TSSWindow {
     void StartTicker();
     void PresPanelHideTimerTimer();
     void HandlePresentationMove(ScreenPoint pointer);
+    void CreatePresentationBar();
+    // A left button press or release on the bar; true when the bar took it.
+    bool HandlePresentationButton(const InputEvent& event, ScreenPoint pointer);
+    void ExecutePresAction(PresAction action);
+    // Shows the exit banner when the closed show may have one; true when it opened.
+    bool DisplayExitBanner();
+    void RedrawPresPanel();
 
     Platform& platform_;
     StartDecision decision_;
@@ -89,7 +103,10 @@ class TSSWindow {
     RandomSource& random_;
     SaverData data_;
     ShowScreens screens_;
+    // Before the windows: the primary screen's window draws it until it goes.
+    std::unique_ptr<PresentationBar> presBar_;
     std::array<std::unique_ptr<ShowWindow>, kMaxScreens> windows_;
+    PresentationBarWindow* presWindow_ = nullptr;
     std::unique_ptr<TransitionEngine> engine_;
     std::unique_ptr<Slideshow> slideshow_;
     std::unique_ptr<SaverSound> sound_;
@@ -101,8 +118,11 @@ class TSSWindow {
     std::string deferredExitAddress_;
     ScreenPoint startPoint_;
     bool cursorShown_ = false;
-    bool presPanelVisible_ = false;
     bool closed_ = false;
+    // Set by the close of a show the user ended: its exit banner may follow.
+    bool exitBannerAllowed_ = false;
+    // The exit banner, open after the show has closed; the program ends when it closes.
+    std::unique_ptr<TExitWindow> exitWindow_;
 };
 
 }  // namespace glimmerbox
