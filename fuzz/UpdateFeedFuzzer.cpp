@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const TUpdateCommand& command : feed.commands) {
         std::string name = SafeFileName(command.FileName);
-        if (name.empty() || name == "." || name == ".." ||
+        if (name.empty() || name == "." || name == ".." || name.size() > 200 ||
+            name.back() == '.' || name.back() == ' ' ||
             name.find_first_of("/\\") != std::string::npos) {
             std::abort();
         }

@@ -15,6 +15,7 @@
 #include "saver/config/ExitWindow.h"
 #include "saver/config/Wallpaper.h"
 #include "saver/net/Headlines.h"
+#include "saver/net/MediaUpdate.h"
 #include "saver/net/Ticker.h"
 #include "saver/overlays/ClockCalendarOverlays.h"
 #include "saver/overlays/PresentationBar.h"
@@ -90,6 +91,12 @@ class TSSWindow::ReadSteps : public ReadDataSteps {
         w.sound_->PrepareMelodies();
         w.slideshow_->LoadEnterSound = [&w](int32_t sound) { w.sound_->LoadEnterSound(sound); };
     }
+    void AddEarlierUpdates() override {
+        TSSWindow& w = window_;
+        glimmerbox::AddEarlierUpdates(*w.platform_.registry,
+                                      w.data_.Package().Strings()[PackageString::SaverName],
+                                      w.data_.Items());
+    }
     void BeforeFailureMessage() override {
         window_.SetCursorVisible(true);
         // The message must not open under a full-screen window that holds the input.
@@ -121,6 +128,10 @@ TSSWindow::~TSSWindow() {
     if (ticker_) {
         ticker_->ReleaseReader();
     }
+    // Likewise the media update: no item joins the show after this.
+    if (mediaUpdate_) {
+        mediaUpdate_->Release();
+    }
     // A transition still running draws into this show: stop it, let it end, and let its
     // termination event run while the show still exists.
     if (slideshow_) {
@@ -136,6 +147,7 @@ TSSWindow::~TSSWindow() {
         slideshow_->DrawTicker = nullptr;
     }
     ticker_.reset();
+    mediaUpdate_.reset();
     slideshow_.reset();
     engine_.reset();
 }
@@ -264,6 +276,7 @@ StartOutcome TSSWindow::CreateShow() {
     }
     slideshow_->StartShow(data_.Settings().DesktopStart);
     data_.Settings().DesktopStart = false;
+    StartMediaUpdate();
     StartTicker();
     return StartOutcome::Run;
 }
@@ -314,6 +327,24 @@ void TSSWindow::StartTicker() {
         ticker_->StartReader();
     } catch (const std::exception& error) {
         Trace(std::string("Err while starting the RSS reader: ") + error.what());
+    }
+}
+
+void TSSWindow::StartMediaUpdate() {
+    const std::string& feed = data_.Package().Strings()[PackageString::UpdateUrl];
+    if (data_.Settings().DisableAutoupdate || !data_.Package().Header().AutoUpdate ||
+        Trim(feed).empty() || !platform_.http) {
+        return;
+    }
+    try {
+        const std::string& saverName = data_.Package().Strings()[PackageString::SaverName];
+        mediaUpdate_ = std::make_unique<MediaUpdate>(
+            *platform_.loop, *platform_.http,
+            MediaUpdateStore{*platform_.registry, saverName,
+                             MediaUpdateFolder(*platform_.shell, saverName), data_.Items()});
+        mediaUpdate_->StartMediaUpdate(feed);
+    } catch (const std::exception& error) {
+        Trace(std::string("Err while starting the media update: ") + error.what());
     }
 }
 
@@ -577,6 +608,9 @@ void TSSWindow::FormClose(EndedBy endedBy) {
     clockCalendar_.reset();
     if (ticker_) {
         ticker_->ReleaseReader();
+    }
+    if (mediaUpdate_) {
+        mediaUpdate_->Release();
     }
     observer_.ShowClosed();
     // The banner of a show the user ended; a show its host ended leaves the screen to the host.

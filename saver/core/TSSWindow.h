@@ -26,6 +26,7 @@ class TExitWindow;
 class ShowObserver;
 class Slideshow;
 class Ticker;
+class MediaUpdate;
 class TransitionEngine;
 class WindowTimer;
 struct Platform;
@@ -65,6 +66,9 @@ class TSSWindow {
     ClockCalendarOverlays* ClockAndCalendar() { return clockCalendar_.get(); }
     // The headline ticker; nothing when the show has no feeds or the user turned them off.
     Ticker* HeadlineTicker() { return ticker_.get(); }
+    // The media update of this show; nothing when the package has none or the user turned it
+    // off.
+    MediaUpdate* Updates() { return mediaUpdate_.get(); }
     TransitionEngine& Engine() { return *engine_; }
     const std::string& ExitUrl() const { return exitUrl_; }
     // The address to open when the process ends, on the systems that defer it.
@@ -87,6 +91,7 @@ class TSSWindow {
     void StopPlayers();
     void CreateClockAndCalendar();
     void StartTicker();
+    void StartMediaUpdate();
     void PresPanelHideTimerTimer();
     void HandlePresentationMove(ScreenPoint pointer);
     void CreatePresentationBar();
@@ -112,6 +117,7 @@ class TSSWindow {
     std::unique_ptr<SaverSound> sound_;
     std::unique_ptr<ClockCalendarOverlays> clockCalendar_;
     std::unique_ptr<Ticker> ticker_;
+    std::unique_ptr<MediaUpdate> mediaUpdate_;
     std::unique_ptr<WindowTimer> presPanelHideTimer_;
     Bitmap32 previewPicture_;
     std::string exitUrl_;

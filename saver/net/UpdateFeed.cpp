@@ -14,6 +14,19 @@ namespace glimmerbox {
 namespace {
 
 constexpr size_t kMaxFileNameBytes = 200;
+// A longer "extension" is part of the name and is cut with it.
+constexpr size_t kMaxExtensionBytes = 16;
+
+bool IsDeviceName(std::string_view upperStem) {
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (upperStem == device) {
+            return true;
+        }
+    }
+    return upperStem.size() == 4 &&
+           (upperStem.starts_with("COM") || upperStem.starts_with("LPT")) && upperStem[3] >= '0' &&
+           upperStem[3] <= '9';
+}
 
 // The first child element of that exact name; a missing one reads as empty text.
 pugi::xml_node Child(const pugi::xml_node& parent, const char* name) {
@@ -28,10 +41,11 @@ std::string AttributeOf(const pugi::xml_node& element, const char* name) {
     return Utf8ToShowText(element.attribute(name).value());
 }
 
-// A caption flag is on unless its attribute says "no"; a missing attribute leaves it on.
+// A caption flag is set when its attribute is missing or says exactly "no"; any other value,
+// "yes" included, clears it. Feeds written for this format rely on that reading, odd as it is.
 bool FlagOf(const pugi::xml_node& element, const char* name) {
     pugi::xml_attribute attribute = element.attribute(name);
-    return !attribute || !EqualsIgnoreCase(Trim(attribute.value()), "no");
+    return !attribute || std::string_view(attribute.value()) == "no";
 }
 
 TUpdateCommand CommandOf(const pugi::xml_node& item) {
@@ -195,10 +209,30 @@ std::string SafeFileName(std::string_view name) {
                       std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos;
         safe += unsafe ? '_' : c;
     }
-    if (safe.size() > kMaxFileNameBytes) {
-        safe.erase(0, safe.size() - kMaxFileNameBytes);
+    // A device name opens the device on Windows, with any extension after it.
+    std::string stem = AsciiUpper(safe.substr(0, safe.find('.')));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.pop_back();
     }
-    if (safe.find_first_not_of('.') == std::string::npos) {
+    if (IsDeviceName(stem)) {
+        safe.insert(0, 1, '_');
+    }
+    if (safe.size() > kMaxFileNameBytes) {
+        size_t dot = safe.rfind('.');
+        size_t extensionLength = dot == std::string::npos ? 0 : safe.size() - dot;
+        if (extensionLength > kMaxExtensionBytes) {
+            extensionLength = 0;
+        }
+        safe = safe.substr(0, kMaxFileNameBytes - extensionLength) +
+               safe.substr(safe.size() - extensionLength);
+    }
+    // Windows drops trailing dots and blanks from a name, so "a.jpg. " would become another
+    // file than the one checked for; they go here on every system alike, after the cut, which
+    // may end the name on one.
+    while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) {
+        safe.pop_back();
+    }
+    if (safe.empty()) {
         safe.assign(1, '_');
     }
     return safe;

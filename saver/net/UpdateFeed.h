@@ -39,10 +39,11 @@ UpdateFeed ParseUpdateFeed(std::string_view document);
 // The part of an address after its last slash or backslash.
 std::string FileNameOfUrl(std::string_view url);
 
-// A name that stays one file inside the update folder: the characters no file name may hold
-// (slash, backslash, colon, asterisk, question mark, double quote, less-than, greater-than,
-// vertical bar and controls) become "_", a name of only dots or none at all becomes "_", and
-// names are cut to their last 200 bytes so that the extension survives.
+// A name that stays one plain file inside the update folder on every system: the characters no
+// file name may hold (slash, backslash, colon, asterisk, question mark, double quote, less-than,
+// greater-than, vertical bar and controls) become "_", trailing dots and blanks go, a name left
+// empty becomes "_", a name over 200 bytes is cut before its extension, and a Windows device
+// name (CON, NUL, COM1, ..., with or without an extension) gets a "_" in front.
 std::string SafeFileName(std::string_view name);
 
 }  // namespace glimmerbox

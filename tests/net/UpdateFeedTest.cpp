@@ -48,12 +48,12 @@ TEST(UpdateFeed, ReadsCommandsWithEveryAttribute) {
     EXPECT_EQ(a.fontsize, "14");
     EXPECT_EQ(a.imagesize, "fit");
     EXPECT_EQ(a.imagepos, "random");
-    // "no" clears a flag, any other value sets it, and so does a missing attribute.
-    EXPECT_FALSE(a.labeltransparent);
-    EXPECT_TRUE(a.labelantialiased);
+    // Exactly "no" sets a flag, and so does a missing attribute; any other value clears it.
+    EXPECT_TRUE(a.labeltransparent);
+    EXPECT_FALSE(a.labelantialiased);
     EXPECT_TRUE(a.labelshadow);
     EXPECT_FALSE(a.fontitalic);
-    EXPECT_TRUE(a.fontbold);
+    EXPECT_FALSE(a.fontbold);
     EXPECT_TRUE(add.Data.empty());
 
     EXPECT_EQ(feed.commands[1].Command, "delete");
@@ -72,11 +72,12 @@ TEST(UpdateFeed, FlagValues) {
     };
     const Case cases[] = {
         {"", true},
-        {"bold=\"yes\"", true},
-        {"bold=\"no\"", false},
+        {"bold=\"no\"", true},
+        {"bold=\"yes\"", false},
         {"bold=\"No\"", false},
-        {"bold=\"\"", true},
-        {"bold=\"false\"", true},
+        {"bold=\" no\"", false},
+        {"bold=\"\"", false},
+        {"bold=\"false\"", false},
     };
     for (const Case& c : cases) {
         UpdateFeed feed = ParseUpdateFeed(std::string("<items><item><caption ") + c.attribute +
