@@ -284,6 +284,29 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
     {
+        // Photos shown smaller: every source pixel counts (area averaging) where the linear
+        // filter's two taps skipped most of them. Its peer is that linear filter.
+        Row row{"smooth (area) stretch 4000x3000 -> 1920x1080", "vs linear filter", frameBytes, 0,
+                PeerGoal::None};
+        Bitmap32 large = PhotoLike(4000, 3000, 5, false);
+        row.ours = Measure(
+            [&] {
+                StretchSmooth(target, target.BoundsRect(), large, large.BoundsRect(),
+                              DrawMode::Opaque);
+                KeepAlive(target.Pixels().data());
+            },
+            iterations);
+        row.peer = Measure(
+            [&] {
+                StretchLinear(target, target.BoundsRect(), large, large.BoundsRect());
+                KeepAlive(target.Pixels().data());
+            },
+            iterations);
+        row.peerName = "linear filter (before)";
+        row.memcpyOfBytes = MeasureMemcpy(row.bytes, iterations);
+        rows.push_back(row);
+    }
+    {
         Row row{"tilt: 3 deg + scale 1778x1000 -> 1920x1080, blended", ">= 4x pixman and <= 8 M",
                 frameBytes, 8.0, PeerGoal::FourTimesFaster};
         Bitmap32 frame = PhotoLike(1778, 1000, 6, false);

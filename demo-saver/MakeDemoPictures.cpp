@@ -84,6 +84,59 @@ Bitmap32 Plasma(int32_t w, int32_t h) {
     return picture;
 }
 
+// A sun low over the sea: a sky from violet to orange, the sun with its glow, hills against
+// it, and the sun's path glittering on the water.
+Bitmap32 Sunset(int32_t w, int32_t h) {
+    // From the first colour at 0 to the last at 1 (a palette would wrap round).
+    auto ramp = [](const std::vector<Color32>& colours, double t) {
+        double scaled = std::clamp(t, 0.0, 1.0) * double(colours.size() - 1);
+        size_t index = std::min(static_cast<size_t>(scaled), colours.size() - 2);
+        return Mix(colours[index], colours[index + 1], scaled - double(index));
+    };
+    Bitmap32 picture(w, h);
+    const int32_t horizon = h * 62 / 100;
+    const double sunX = w * 0.58;
+    const double sunY = horizon - h * 0.06;
+    const double sunR = h * 0.07;
+    const std::vector<Color32> sky = {MakeColor32(40, 24, 84), MakeColor32(150, 50, 110),
+                                      MakeColor32(250, 120, 60), MakeColor32(255, 200, 110)};
+    const std::vector<Color32> sea = {MakeColor32(120, 60, 70), MakeColor32(24, 20, 50)};
+    for (int32_t y = 0; y < h; ++y) {
+        const double depth = y < horizon ? 0.0 : double(y - horizon) / (h - horizon);
+        for (int32_t x = 0; x < w; ++x) {
+            Color32 colour;
+            if (y < horizon) {
+                colour = ramp(sky, double(y) / horizon);
+                const double d = std::hypot(x - sunX, y - sunY) / sunR;
+                const double glow = d < 1 ? 1.0 : std::exp(-(d - 1) * 0.8) * 0.7;
+                colour = BlendPixel(MakeColor32(255, 236, 170), colour,
+                                    uint8_t(std::lround(255 * std::min(glow, 1.0))));
+                // Hills on either side of the sun, their crest a sum of two sines, sinking to
+                // the sea below it.
+                const double open =
+                    std::clamp((std::abs(x - sunX) - sunR * 1.2) / (sunR * 5), 0.0, 1.0);
+                const double crest =
+                    horizon -
+                    h * open * (0.05 + 0.03 * std::sin(x / 97.0) + 0.02 * std::sin(x / 41.0 + 1.3));
+                if (y > crest) {
+                    colour = MakeColor32(30, 18, 40);
+                }
+            } else {
+                colour = ramp(sea, depth);
+                // The sun's path: short bright streaks that widen towards the viewer.
+                const double spread = sunR * (0.6 + 3 * depth);
+                const double ripple = std::sin(y * 1.7 + std::sin(x / 13.0) * 3);
+                if (std::abs(x - sunX) < spread && ripple > 0.55) {
+                    colour = BlendPixel(MakeColor32(255, 210, 140), colour,
+                                        uint8_t(std::lround(200 * (1 - depth))));
+                }
+            }
+            picture.SetPixel(x, y, colour);
+        }
+    }
+    return picture;
+}
+
 Bitmap32 Mandelbrot(int32_t w, int32_t h) {
     Bitmap32 picture(w, h);
     const std::vector<Color32> colours = {MakeColor32(0, 7, 100), MakeColor32(32, 107, 203),
@@ -420,7 +473,7 @@ int main(int argc, char** argv) {
     FreeTypeTextRenderer text;
     bool ok = true;
 
-    Bitmap32 sunset = Gradient(1600, 1000, 1, 0x642B1D, 0xDACDF8);
+    Bitmap32 sunset = Sunset(1600, 1000);
     ok &= WriteJpeg(sunset, out + "/sunset.jpg");
     ok &= WriteJpeg(Plasma(1200, 900), out + "/plasma.jpg");
     ok &= WriteJpeg(Mandelbrot(1280, 960), out + "/mandelbrot.jpg");
@@ -448,7 +501,14 @@ int main(int argc, char** argv) {
     ok &= WriteJpeg(Stripes(1280, 720), out + "/stripes.jpg");
     ok &= WriteSpinnerGif(out + "/spinner.gif");
 
-    Bitmap32 logo(260, 80, 0);
+    // The logo is as wide as its word in the face the renderer found, with room for the last
+    // letter's overhang.
+    FontDesc logoFont;
+    logoFont.face = "Verdana";
+    logoFont.size = 30;
+    logoFont.style = kFontBold;
+    const Size logoText = text.MeasureLine(logoFont, "Glimmerbox");
+    Bitmap32 logo(logoText.width + 24, std::max(80, logoText.height + 16), 0);
     Text(text, logo, "Glimmerbox", 30, MakeColor32(255, 255, 255, 220), logo.BoundsRect(),
          kFontBold);
     ok &= WritePngFile(logo, out + "/logo.png", PngChannels::WithAlpha);

@@ -37,3 +37,34 @@ void StretchLinearReference(Bitmap32& target, const Rect& dstRect, const Bitmap3
                             const Rect& srcRect);
 
 }  // namespace glimmerbox
+
+namespace glimmerbox {
+
+// The filter for pictures shown at another size (photos, masks, background pictures). An axis
+// made more than twice smaller would have the linear filter's two taps skip the source pixels
+// between them, and fine detail would alias into moiré; along such an axis every source pixel
+// under a destination pixel counts, by the share of it that the destination pixel covers (area
+// averaging). Along any other axis the taps are the linear filter's, so a stretch that reduces
+// neither axis by more than two gives exactly StretchLinear's pixels.
+//
+// The rule, in integers: along each axis a destination index d has a run of source indices with
+// weights in 1/4096 that add up to 4096.
+//   Linear axis: the taps x0, x1 and weight w of the rule above, weighted 32 (128 - w) and 32 w.
+//   Reduced axis (srcLength > 2 dstLength): with i = d - dst.start, the destination pixel covers
+//     [B(i), B(i + 1)) with B(i) = src.start * dstLength + i * srcLength, and source pixel j
+//     covers [j dstLength, (j + 1) dstLength), both in 1/dstLength source pixel. With
+//     Q(u) = floor(((u - B(i)) * 4096 + floor(srcLength / 2)) / srcLength), source pixel j
+//     weighs Q(min(B(i + 1), (j + 1) dstLength)) - Q(max(B(i), j dstLength)). Source indices
+//     outside srcRect cut to the source picture count for the nearest edge pixel.
+//   Per channel: out = (sum over y taps of wy * (sum over x taps of wx * c) + 2^23) >> 24.
+// The drawing follows `mode` (blended with the source's master alpha, or opaque), whatever the
+// source's own draw mode.
+void StretchSmooth(Bitmap32& target, const Rect& dstRect, const Bitmap32& source,
+                   const Rect& srcRect, DrawMode mode);
+void StretchSmoothAt(SimdLevel level, Bitmap32& target, const Rect& dstRect, const Bitmap32& source,
+                     const Rect& srcRect, DrawMode mode);
+// One pixel at a time straight from the rule: the reference the fast paths are tested against.
+void StretchSmoothReference(Bitmap32& target, const Rect& dstRect, const Bitmap32& source,
+                            const Rect& srcRect, DrawMode mode);
+
+}  // namespace glimmerbox

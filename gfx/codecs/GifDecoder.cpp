@@ -113,7 +113,7 @@ bool GifDecoder::Decode(std::span<const uint8_t> data, const DecodeOptions& opti
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
     uint64_t keptPixels = 0;
     // Frames partly or wholly off the screen are still decoded in full; this bounds the work.
-    uint64_t decodeBudget = 4 * options.maxPixels;
+    uint64_t decodeBudget = 2 * std::max(options.maxAnimationPixels, options.maxPixels);
     bool broken = false;
     bool done = false;
     while (!done && !broken) {
@@ -132,12 +132,19 @@ bool GifDecoder::Decode(std::span<const uint8_t> data, const DecodeOptions& opti
                 Rect area = Intersect(declared, {0, 0, screen_.width, screen_.height});
                 uint64_t areaPixels = uint64_t(area.Width()) * uint64_t(area.Height());
                 // A frame is decoded only when its whole rows fit the limit and what is kept so
-                // far leaves room for it.
+                // far (frames by area, and their number) leaves room for it.
                 uint64_t declaredPixels =
                     uint64_t(std::max(desc.Width, 0)) * uint64_t(std::max(desc.Height, 0));
+                if (keptPixels + areaPixels > options.maxAnimationPixels ||
+                    int64_t(frames_.size()) >= int64_t(options.maxFrames)) {
+                    // The animation ends with the frames before: reading on would be work for
+                    // frames never shown.
+                    done = true;
+                    break;
+                }
                 if (desc.Width <= 0 || desc.Height <= 0 ||
                     !WithinLimit(desc.Width, desc.Height, options) ||
-                    keptPixels + areaPixels > options.maxPixels || declaredPixels > decodeBudget) {
+                    declaredPixels > decodeBudget) {
                     broken = !SkipImageData(gif.get());
                     control = {DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
                     break;

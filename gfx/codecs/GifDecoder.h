@@ -4,7 +4,7 @@
 //
 // Frames are cut to the logical screen. A file that breaks off keeps the frames (and rows)
 // read before the break. Frames are kept as palette indices; when the frames kept would pass
-// the pixel limit in all, the rest of the file is skipped.
+// the animation budget (their areas in all, or their number), the rest of the file is skipped.
 //
 // ComposeFrame keeps the screen it composed last, so frames asked for in order cost one frame's
 // drawing each (going back starts again from frame 0). One thread at a time.

@@ -4,7 +4,11 @@
 
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "gfx/codecs/ExifOrientation.h"
+#include "gfx/codecs/PictureHeader.h"
 
 namespace glimmerbox {
 
@@ -62,13 +66,19 @@ bool JpegDecoder::Decode(std::span<const uint8_t> data, const DecodeOptions& opt
         Reset();
         return false;
     }
-    // The full size counts: a progressive file keeps all its coefficients in memory however
-    // small it is decoded.
-    if (!WithinLimit(width, height, options)) {
+    // A progressive file keeps all its coefficients in memory however small it is decoded, so
+    // its full size counts; a sequential one is decoded a few rows at a time, so its full size
+    // only bounds the work. A frame header we cannot find counts as progressive.
+    std::optional<PictureHeaderInfo> header = ReadPictureHeader(PictureFormat::Jpeg, data);
+    const bool progressive = !header || header->progressive;
+    Size size = ScaledSize({width, height}, options.targetSize);
+    const uint64_t fullPixels = uint64_t(width) * uint64_t(height);
+    if (!WithinLimit(size.width, size.height, options) ||
+        (progressive ? !WithinLimit(width, height, options)
+                     : fullPixels > options.maxScaledSourcePixels)) {
         Reset();
         return false;
     }
-    Size size = ScaledSize({width, height}, options.targetSize);
     // A picture of the same size is decoded over: fresh memory costs a page fault per page,
     // which for a 12-megapixel picture takes longer than decoding it.
     if (picture_.Width() != size.width || picture_.Height() != size.height) {
@@ -95,6 +105,8 @@ bool JpegDecoder::Decode(std::span<const uint8_t> data, const DecodeOptions& opt
     if (cmyk) {
         CmykToPixels(cmykPixels, picture_);
     }
+    // A camera's portrait is stored sideways with a note of how to turn it.
+    ApplyExifOrientation(picture_, JpegExifOrientation(data));
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/MemoryStream.h"
 #include "gfx/Bitmap32.h"
@@ -18,14 +19,24 @@ namespace glimmerbox {
 
 enum class PictureFormat { Unknown, Bmp, Gif, Jpeg, Png };
 
-// Pictures larger than this are refused.
-constexpr uint64_t kMaxPicturePixels = 100'000'000;
+// Pictures larger than this are refused: 128 MB as a 32-bit picture. Callers that know their
+// screen pass a tighter limit.
+constexpr uint64_t kMaxPicturePixels = 32'000'000;
 
 struct DecodeOptions {
+    // The decoded picture's pixels.
     uint64_t maxPixels = kMaxPicturePixels;
     // JPEG only: when not 0 x 0, decode at the smallest DCT scale (n/8, never above 1) whose
     // size is still at least this size both ways; the full size when none is.
     Size targetSize;
+    // JPEG only: a sequential file decoded at a reduced scale holds a few rows at a time, so
+    // its full size costs work rather than memory; this bounds that work. A progressive file
+    // holds all of its full size, which counts against maxPixels.
+    uint64_t maxScaledSourcePixels = 400'000'000;
+    // GIF only: the frames kept, as palette indices of a byte each, area by area in all, and
+    // their number. The frames past either are left out.
+    uint64_t maxAnimationPixels = 4 * kMaxPicturePixels;
+    int32_t maxFrames = 10'000;
 };
 
 // What a composed GIF frame holds where no frame has put a pixel (or a frame's transparent
@@ -52,6 +63,9 @@ class PictureDecoder {
 
     // The decoded picture; a GIF's first frame composed with UncoveredPixels::TransparentColour.
     const Bitmap32& Picture() const { return picture_; }
+    // Hands the decoded picture over without copying it; the decoder keeps its frames (a
+    // GIF still composes them) but Picture() is empty afterwards.
+    Bitmap32 TakePicture() { return std::exchange(picture_, Bitmap32()); }
     int32_t Width() const { return picture_.Width(); }
     int32_t Height() const { return picture_.Height(); }
     // The pixels carry alpha of their own: a PNG with an alpha channel or a transparency chunk,

@@ -235,3 +235,59 @@ void LinearLineAvx2(uint32_t* out, const LinearLine& line, size_t count) {
 }
 
 }  // namespace glimmerbox::simd
+
+namespace glimmerbox::simd {
+
+void AreaColumnsAvx2(uint32_t* sums, const uint8_t* const* rows, const uint32_t* weights,
+                     size_t rowCount, size_t byteCount) {
+    size_t k = 0;
+    // 32 bytes at a time, down all the rows, in four registers of eight sums.
+    for (; k + 32 <= byteCount; k += 32) {
+        __m256i s0 = _mm256_setzero_si256();
+        __m256i s1 = _mm256_setzero_si256();
+        __m256i s2 = _mm256_setzero_si256();
+        __m256i s3 = _mm256_setzero_si256();
+        for (size_t r = 0; r < rowCount; ++r) {
+            const __m256i w = _mm256_set1_epi32(int32_t(weights[r]));
+            const uint8_t* p = rows[r] + k;
+            __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            s0 = _mm256_add_epi32(s0, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(lo)));
+            s1 = _mm256_add_epi32(
+                s1, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(_mm_srli_si128(lo, 8))));
+            s2 = _mm256_add_epi32(s2, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(hi)));
+            s3 = _mm256_add_epi32(
+                s3, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(_mm_srli_si128(hi, 8))));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + k), s0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + k + 8), s1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + k + 16), s2);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + k + 24), s3);
+    }
+    for (; k < byteCount; ++k) {
+        uint32_t sum = 0;
+        for (size_t r = 0; r < rowCount; ++r) {
+            sum += weights[r] * rows[r][k];
+        }
+        sums[k] = sum;
+    }
+}
+
+void AreaRowAvx2(uint32_t* out, const uint32_t* sums, const int32_t* firsts, const int32_t* counts,
+                 const uint32_t* weights, size_t count) {
+    const __m128i round = _mm_set1_epi32(1 << 23);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t* pixel = sums + 4 * size_t(firsts[i]);
+        __m128i sum = round;
+        for (int32_t t = 0; t < counts[i]; ++t) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel + 4 * t));
+            sum = _mm_add_epi32(sum, _mm_mullo_epi32(v, _mm_set1_epi32(int32_t(*weights++))));
+        }
+        sum = _mm_srli_epi32(sum, 24);
+        sum = _mm_packus_epi32(sum, sum);
+        sum = _mm_packus_epi16(sum, sum);
+        out[i] = uint32_t(_mm_cvtsi128_si32(sum));
+    }
+}
+
+}  // namespace glimmerbox::simd

@@ -65,3 +65,17 @@ void LinearLineAvx2(uint32_t* out, const LinearLine& line, size_t count);
 void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count);
 
 }  // namespace glimmerbox::simd
+
+namespace glimmerbox::simd {
+
+// The area-averaging filter's two passes (LinearFilter.h). Down the rows: sums[k] = the sum over
+// r < rowCount of weights[r] * rows[r][k], for every byte k < byteCount (each at most
+// 4096 * 255). Then across: output pixel i sums the `counts[i]` pixels of `sums` from pixel
+// firsts[i] on, each channel times the next weight in `weights` (which runs on from pixel to
+// pixel), and keeps (sum + 2^23) >> 24 per channel.
+void AreaColumnsAvx2(uint32_t* sums, const uint8_t* const* rows, const uint32_t* weights,
+                     size_t rowCount, size_t byteCount);
+void AreaRowAvx2(uint32_t* out, const uint32_t* sums, const int32_t* firsts, const int32_t* counts,
+                 const uint32_t* weights, size_t count);
+
+}  // namespace glimmerbox::simd

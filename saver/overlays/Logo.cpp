@@ -5,8 +5,10 @@
 
 namespace glimmerbox {
 
-Bitmap32 DecodeLogo(const MemoryStream& stream, const std::string& extension) {
-    std::unique_ptr<PictureDecoder> decoder = DecodePicture(extension, stream.Remaining());
+Bitmap32 DecodeLogo(const MemoryStream& stream, const std::string& extension,
+                    const DecodeOptions& options) {
+    std::unique_ptr<PictureDecoder> decoder =
+        DecodePicture(extension, stream.Remaining(), options);
     if (!decoder || decoder->Picture().Empty()) {
         return {};
     }

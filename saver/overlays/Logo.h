@@ -7,14 +7,16 @@
 
 #include "common/MemoryStream.h"
 #include "gfx/Bitmap32.h"
+#include "gfx/codecs/PictureDecoder.h"
 #include "saver/overlays/BitmapOverlay.h"
 
 namespace glimmerbox {
 
 // Decodes the logo by its extension. A transparent GIF shows its transparent colour as fully
 // transparent; other pictures are made opaque unless they are PNGs with alpha. An empty
-// picture when the bytes do not decode.
-Bitmap32 DecodeLogo(const MemoryStream& stream, const std::string& extension);
+// picture when the bytes do not decode or are over the options' limits.
+Bitmap32 DecodeLogo(const MemoryStream& stream, const std::string& extension,
+                    const DecodeOptions& options = {});
 
 struct LogoPlacement {
     int32_t anchor = 4;

@@ -1,12 +1,15 @@
 #pragma once
-// Fetching one entry's bytes from the program file, into a file or a memory stream. A stored
-// entry is copied as is; a compressed one is a zlib stream inflated in one pass into a buffer
-// of its declared size.
+// Fetching one entry's bytes from the program file, into a file, a memory stream or a reader
+// that takes them a block at a time. A stored entry is copied as is; a compressed one is a zlib
+// stream inflated a block at a time, so that only the caller's copy costs memory.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "common/MemoryStream.h"
+#include "saver/package/WorkBudget.h"
 
 namespace glimmerbox {
 
@@ -29,12 +32,23 @@ struct EntryLocation {
     int64_t position = 0;  // absolute position in the program file
 };
 
-// Creates (or truncates) the target file and writes the entry into it.
+// Creates (or truncates) the target file and writes the entry into it, in constant memory. A
+// compressed entry that claims more than its work budget allows for its stored size is refused
+// (Failed) before anything is inflated or written.
 ExtractResult ExtractToFile(const std::string& programPath, const std::string& targetPath,
                             const EntryLocation& entry);
 
-// Appends the entry to the stream and leaves its position at the first appended byte.
+// Appends the entry to the stream and leaves its position at the first appended byte. An entry
+// whose unpacked size is over `maxBytes` is refused (Failed) before the stream grows.
 ExtractResult ExtractToStream(MemoryStream& stream, const std::string& programPath,
-                              const EntryLocation& entry);
+                              const EntryLocation& entry,
+                              int64_t maxBytes = kMaxInMemoryEntryBytes);
+
+// Hands the entry's bytes to `take` in blocks of at most half a megabyte, in constant memory,
+// whatever its size. `take` returns false to stop (the result is then Failed). A damaged stream
+// ends with Failed after the blocks before the damage were handed over.
+using EntryBlockReader = std::function<bool(std::span<const uint8_t> block)>;
+ExtractResult ExtractInBlocks(const std::string& programPath, const EntryLocation& entry,
+                              const EntryBlockReader& take);
 
 }  // namespace glimmerbox

@@ -1,5 +1,7 @@
 #include "saver/package/SaverPackage.h"
 
+#include <algorithm>
+
 #include "common/Trace.h"
 #include "saver/package/ProgramFile.h"
 
@@ -59,12 +61,19 @@ template <typename Record, typename Decode>
 std::vector<Record> ReadTable(ProgramFile& file, const SectionSpan& section, int64_t count,
                               size_t recordSize, Decode decode, const char* what) {
     RequireTable(count, recordSize, section, what);
-    Bytes bytes = file.ReadAt(section.start, count * static_cast<int64_t>(recordSize));
+    // Read a block of records at a time: the table in memory costs what its records hold, not
+    // that plus a copy of its stored bytes (840 per item).
+    constexpr int64_t kRecordsPerRead = 1024;
     std::vector<Record> records;
     records.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
-        records.push_back(decode(std::span<const uint8_t>(bytes).subspan(
-            static_cast<size_t>(i) * recordSize, recordSize)));
+    for (int64_t first = 0; first < count; first += kRecordsPerRead) {
+        const int64_t n = std::min(kRecordsPerRead, count - first);
+        Bytes bytes = file.ReadAt(section.start + first * static_cast<int64_t>(recordSize),
+                                  n * static_cast<int64_t>(recordSize));
+        for (int64_t i = 0; i < n; ++i) {
+            records.push_back(decode(std::span<const uint8_t>(bytes).subspan(
+                static_cast<size_t>(i) * recordSize, recordSize)));
+        }
     }
     return records;
 }

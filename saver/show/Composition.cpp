@@ -3,42 +3,83 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/LinearFilter.h"
 #include "gfx/regions/RegionDrawing.h"
 #include "saver/show/Placement.h"
 
 namespace glimmerbox {
+
+namespace {
+
+// Alpha cut by a mask's blue; nearly opaque pixels become opaque.
+Color32 CutByMask(Color32 pixel, Color32 mask) {
+    uint32_t alpha = std::min<uint32_t>(AlphaOf(pixel), BlueOf(mask));
+    if (alpha > 250) {
+        alpha = 255;
+    }
+    return (pixel & 0x00FFFFFFu) | alpha << 24;
+}
+
+}  // namespace
 
 void DrawPlaced(Bitmap32& source, Bitmap32& target, const Rect& rect, DrawOpacity opacity,
                 AlphaReset reset, const Bitmap32* mask) {
     if (reset == AlphaReset::Reset) {
         source.ResetAlpha();
     }
-    Bitmap32 scratch(target.Width(), target.Height(), 0);
-    Bitmap32 maskScratch;
-    if (mask && !mask->Empty()) {
-        maskScratch = Bitmap32(target.Width(), target.Height(), kBlack32);
-        Bitmap32 opaqueMask;
-        opaqueMask.Assign(*mask);
-        opaqueMask.SetDrawMode(DrawMode::Opaque);
-        maskScratch.Draw(rect, opaqueMask.BoundsRect(), opaqueMask, StretchFilter::Linear);
+    const Rect visible = Intersect(rect, target.BoundsRect());
+    if (opacity == DrawOpacity::Opaque) {
+        target.Clear(0);
     }
-    DrawMode mode = source.GetDrawMode();
-    source.SetDrawMode(DrawMode::Blend);
-    scratch.Draw(rect, source.BoundsRect(), source, StretchFilter::Linear);
-    source.SetDrawMode(mode);
-    if (!maskScratch.Empty()) {
+    if (visible.Empty() || source.Empty()) {
+        return;
+    }
+    const Rect local = rect.Offset(-visible.left, -visible.top);
+    // The scratch starts fully transparent, so the picture is copied into it rather than blended:
+    // a blend onto transparent black would darken every pixel by its alpha, and the picture
+    // would then be blended by its alpha a second time onto the target.
+    Bitmap32 scratch(visible.Width(), visible.Height(), 0);
+    StretchSmooth(scratch, local, source, source.BoundsRect(), DrawMode::Opaque);
+    if (mask && !mask->Empty()) {
+        Bitmap32 maskScratch(visible.Width(), visible.Height(), kBlack32);
+        StretchSmooth(maskScratch, local, *mask, mask->BoundsRect(), DrawMode::Opaque);
         std::span<Color32> pixels = scratch.Pixels();
         std::span<const Color32> cut = maskScratch.Pixels();
         for (size_t i = 0; i < pixels.size(); ++i) {
-            uint32_t alpha = std::min<uint32_t>(AlphaOf(pixels[i]), BlueOf(cut[i]));
-            if (alpha > 250) {
-                alpha = 255;
-            }
-            pixels[i] = (pixels[i] & 0x00FFFFFFu) | alpha << 24;
+            pixels[i] = CutByMask(pixels[i], cut[i]);
         }
     }
-    scratch.SetDrawMode(opacity == DrawOpacity::Opaque ? DrawMode::Opaque : DrawMode::Blend);
-    target.Draw(0, 0, scratch);
+    if (opacity == DrawOpacity::Opaque) {
+        target.CopyRect(visible.left, visible.top, scratch, scratch.BoundsRect());
+    } else {
+        scratch.SetDrawMode(DrawMode::Blend);
+        target.Draw(visible.left, visible.top, scratch);
+    }
+}
+
+void MaskPicture(Bitmap32& picture, AlphaReset reset, const Bitmap32& mask) {
+    if (reset == AlphaReset::Reset) {
+        picture.ResetAlpha();
+    }
+    if (mask.Empty() || picture.Empty()) {
+        return;
+    }
+    constexpr int32_t kBandRows = 64;
+    const int32_t w = picture.Width();
+    const int32_t h = picture.Height();
+    Bitmap32 band(w, std::min(h, kBandRows), kBlack32);
+    for (int32_t top = 0; top < h; top += kBandRows) {
+        const int32_t rows = std::min(kBandRows, h - top);
+        band.Fill(kBlack32);
+        StretchSmooth(band, {0, -top, w, h - top}, mask, mask.BoundsRect(), DrawMode::Opaque);
+        for (int32_t y = 0; y < rows; ++y) {
+            Color32* row = picture.Row(top + y);
+            const Color32* cut = band.Row(y);
+            for (int32_t x = 0; x < w; ++x) {
+                row[x] = CutByMask(row[x], cut[x]);
+            }
+        }
+    }
 }
 
 void ApplyPictureEffects(Bitmap32& picture, int32_t effects) {
@@ -71,27 +112,49 @@ void DrawWhiteBorder(Bitmap32& picture, const Rect& around) {
     }
 }
 
+Rect FrameKeepArea(int32_t screenWidth, int32_t screenHeight) {
+    const int32_t mx = screenWidth / 4;
+    const int32_t my = screenHeight / 4;
+    return {-mx, -my, screenWidth + mx, screenHeight + my};
+}
+
 Bitmap32 BuildImageFrame(const Bitmap32& picture, Rect& placed, FrameBorder border,
-                         FrameRotation rotation) {
+                         FrameRotation rotation, const Rect& keep, Point& cut) {
     const bool framed = border == FrameBorder::White;
     const int32_t margin = rotation == FrameRotation::Rotated ? 1 : 0;
     if (framed) {
         placed = {placed.left - kBorderWidth, placed.top - kBorderWidth,
                   placed.right + kBorderWidth, placed.bottom + kBorderWidth};
     }
-    Bitmap32 frame(placed.Width() + 2 * margin, placed.Height() + 2 * margin, 0);
+    // The whole layer in its own coordinates, and the part of it that is built.
+    const Rect whole{0, 0, placed.Width() + 2 * margin, placed.Height() + 2 * margin};
+    const Rect kept =
+        Intersect(whole, keep.Offset(-(placed.left - margin), -(placed.top - margin)));
+    cut = {kept.left, kept.top};
+    Bitmap32 frame(kept.Width(), kept.Height(), 0);
+    frame.SetDrawMode(DrawMode::Blend);
+    if (frame.Empty()) {
+        return frame;
+    }
     const int32_t inset = margin + (framed ? kBorderWidth : 0);
-    Bitmap32 opaque;
-    opaque.Assign(picture);
-    frame.Draw({inset, inset, frame.Width() - inset, frame.Height() - inset}, opaque.BoundsRect(),
-               opaque, StretchFilter::Linear);
+    const Rect pictureRect =
+        Rect{inset, inset, whole.right - inset, whole.bottom - inset}.Offset(-kept.left, -kept.top);
+    StretchSmooth(frame, pictureRect, picture, picture.BoundsRect(), DrawMode::Opaque);
     if (framed) {
         for (int32_t k = margin; k < margin + kBorderWidth; ++k) {
-            FrameRect(frame, {k, k, frame.Width() - k, frame.Height() - k}, kWhite32);
+            FrameRect(frame,
+                      Rect{k, k, whole.right - k, whole.bottom - k}.Offset(-kept.left, -kept.top),
+                      kWhite32);
         }
     }
-    frame.SetDrawMode(DrawMode::Blend);
     return frame;
+}
+
+Bitmap32 BuildImageFrame(const Bitmap32& picture, Rect& placed, FrameBorder border,
+                         FrameRotation rotation) {
+    constexpr int32_t kAll = 1 << 30;
+    Point cut;
+    return BuildImageFrame(picture, placed, border, rotation, {-kAll, -kAll, kAll, kAll}, cut);
 }
 
 void MakeTransparent(Bitmap32& picture, Color32 colour, Color32 replacement) {
@@ -109,11 +172,17 @@ void LayBackPicture(Bitmap32& background, const Bitmap32& picture, int32_t mode)
     Bitmap32 unscaled;
     unscaled.Assign(picture);
     unscaled.SetDrawMode(DrawMode::Blend);
+    // Scaled, the picture is drawn opaque: its colours stretched over the background and every
+    // pixel it covers made opaque.
     auto drawScaled = [&](const Rect& rect) {
-        Bitmap32 opaque;
-        opaque.Assign(picture);
-        opaque.ResetAlpha();
-        background.Draw(rect, opaque.BoundsRect(), opaque, StretchFilter::Linear);
+        StretchSmooth(background, rect, picture, picture.BoundsRect(), DrawMode::Opaque);
+        const Rect covered = Intersect(rect, background.BoundsRect());
+        for (int32_t y = covered.top; y < covered.bottom; ++y) {
+            Color32* row = background.Row(y);
+            for (int32_t x = covered.left; x < covered.right; ++x) {
+                row[x] |= 0xFF000000u;
+            }
+        }
     };
     switch (mode) {
         case 0:

@@ -13,8 +13,10 @@
 #include "saver/overlays/Caption.h"
 #include "saver/overlays/Logo.h"
 #include "saver/package/SaverData.h"
+#include "saver/package/WorkBudget.h"
 #include "saver/show/Composition.h"
 #include "saver/show/MovieItems.h"
+#include "saver/show/PictureDecoding.h"
 #include "saver/show/Placement.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/show/Slideshow.h"
@@ -44,12 +46,14 @@ bool Slideshow::LoadMask(int32_t maskIndex) {
     }
     const MaskRecord& record = package.Masks()[static_cast<size_t>(maskIndex)];
     MemoryStream stream;
-    if (ExtractToStream(stream, package.ProgramPath(), package.MaskEntry(record)) ==
-        ExtractResult::Failed) {
+    if (ExtractToStream(stream, package.ProgramPath(), package.MaskEntry(record),
+                        kMaxInMemoryEntryBytes) == ExtractResult::Failed) {
         return false;
     }
     const char* ext = record.Kind == 0 ? ".bmp" : record.Kind == 1 ? ".png" : ".gif";
-    std::unique_ptr<PictureDecoder> decoder = DecodePicture(ext, stream.Remaining());
+    const ShowScreen& screen = ctx_.screens[std::max(targetScreen_, 0)];
+    std::unique_ptr<PictureDecoder> decoder =
+        DecodeForScreen(ext, stream.Remaining(), {screen.Width(), screen.Height()}, 2);
     if (!decoder) {
         return false;
     }
@@ -127,7 +131,8 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
                     file = tempFile;
                 }
             } else if (IsKnownPictureExtension(ext) || kind == ItemKind::Flash) {
-                ExtractToStream(stream, package.ProgramPath(), package.ItemEntry(item));
+                ExtractToStream(stream, package.ProgramPath(), package.ItemEntry(item),
+                                kMaxInMemoryEntryBytes);
             } else if (tempFile) {
                 ExtractToFile(package.ProgramPath(), *tempFile, package.ItemEntry(item));
                 file = tempFile;
@@ -145,6 +150,12 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
                 animation_->SetBackground(screens[target].ScreenBackground);
                 if (target != 0 && !ownCopies[static_cast<size_t>(target)].Empty()) {
                     screenCopy.Assign(ownCopies[static_cast<size_t>(target)]);
+                } else if (target != 0) {
+                    // A screen of the primary's size shares its working picture, but the item is
+                    // composed over this screen's own background (its desktop, its kept
+                    // pictures), the one its animation redraws.
+                    screenCopy.CopyRect(0, 0, screens[target].ScreenBackground,
+                                        screens[target].ScreenBackground.BoundsRect());
                 }
                 memImage_ = Bitmap32();
                 itemMask_ = Bitmap32();
@@ -180,24 +191,31 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
 
 bool Slideshow::DecodeItem(int32_t index, const std::string& ext, MemoryStream& stream,
                            const std::optional<std::string>& file) {
+    // Decoded for the screen it goes to, near the size it is drawn at, within the budget.
+    const ShowItem& item = ctx_.data.Items().Item(index);
+    int32_t sizeMode = item.SizeMode == -1 ? ctx_.data.Settings().Stretch : item.SizeMode;
+    if (ctx_.previewMode) {
+        sizeMode = 1;
+    }
+    const ShowScreen& screen = ctx_.screens[targetScreen_];
+    const Size screenSize{screen.Width(), screen.Height()};
     std::unique_ptr<PictureDecoder> decoder;
-    DecodeOptions options;
     if (!file && IsKnownPictureExtension(ext)) {
-        decoder = DecodePicture(ext, stream.Remaining(), options);
+        decoder = DecodeForScreen(ext, stream.Remaining(), screenSize, sizeMode);
     } else if (file) {
-        decoder = LoadPictureFile(*file, options);
+        decoder = DecodeFileForScreen(*file, screenSize, sizeMode);
     }
     if (!decoder || decoder->Picture().Empty()) {
         return false;
     }
-    (void)index;
-    memImage_ = Bitmap32(decoder->Width(), decoder->Height(), 0);
+    // The item's entry is not needed once decoded.
+    stream.Clear();
+    stream.data.shrink_to_fit();
     hasOwnAlpha_ = isPng_ && decoder->HasAlphaChannel();
     if (decoder->Format() == PictureFormat::Gif) {
         // A GIF of one frame is a still picture; with more frames the animation plays them.
-        Bitmap32 first;
-        decoder->ComposeFrame(0, first, UncoveredPixels::TransparentColour);
-        memImage_.CopyRect(0, 0, first, first.BoundsRect());
+        // The decoder's picture is its first frame, composed over the transparent colour.
+        memImage_ = decoder->TakePicture();
         if (decoder->IsTransparent()) {
             MakeTransparent(memImage_, decoder->TransparentColor() | 0xFF000000u,
                             Color32FromWindows(backgrounds_.BackColour1()));
@@ -215,7 +233,7 @@ bool Slideshow::DecodeItem(int32_t index, const std::string& ext, MemoryStream& 
         return true;
     }
     isAnimatedGif_ = false;
-    memImage_.CopyRect(0, 0, decoder->Picture(), decoder->Picture().BoundsRect());
+    memImage_ = decoder->TakePicture();
     return true;
 }
 
@@ -227,11 +245,7 @@ void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
 
     const bool keepAlpha = isAnimatedGif_ || hasOwnAlpha_;
     if (item.MaskIndex >= 0 && LoadMask(item.MaskIndex)) {
-        Bitmap32 copy;
-        copy.Assign(memImage_);
-        memImage_.Clear(0);
-        DrawPlaced(copy, memImage_, memImage_.BoundsRect(), DrawOpacity::Opaque,
-                   keepAlpha ? AlphaReset::Keep : AlphaReset::Reset, &itemMask_);
+        MaskPicture(memImage_, keepAlpha ? AlphaReset::Keep : AlphaReset::Reset, itemMask_);
     } else if (!keepAlpha) {
         memImage_.ResetAlpha();
     }
@@ -249,11 +263,13 @@ void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
         DrawWhiteBorder(screenCopy, placed);
     }
     const PackageHeader& header = ctx_.data.Package().Header();
-    // The frame grows the placed rectangle by its border.
+    // The frame grows the placed rectangle by its border; only what can come into view is built.
+    Point cut;
     Bitmap32 frame =
         BuildImageFrame(memImage_, placed, border ? FrameBorder::White : FrameBorder::None,
-                        header.MotionTilt ? FrameRotation::Rotated : FrameRotation::None);
-    animation_->SetPicture(std::move(frame), placed);
+                        header.MotionTilt ? FrameRotation::Rotated : FrameRotation::None,
+                        FrameKeepArea(screenCopy.Width(), screenCopy.Height()), cut);
+    animation_->SetPicture(std::move(frame), placed, cut);
 
     shownItem_ = index;
     pictureItem_ = index;

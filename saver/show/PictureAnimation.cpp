@@ -63,14 +63,16 @@ void PictureAnimation::SetBackground(const Bitmap32& screenBackground) {
 
 void PictureAnimation::SetGif(std::unique_ptr<PictureDecoder> gif) {
     gif_ = std::move(gif);
+    gifDrawnFrame_ = -1;
     if (gif_) {
         gifFrame_ = 0;
         gifFrameTick_ = Now();
     }
 }
 
-void PictureAnimation::SetPicture(Bitmap32 imageFrame, const Rect& placed) {
+void PictureAnimation::SetPicture(Bitmap32 imageFrame, const Rect& placed, Point cut) {
     imageFrame_ = std::move(imageFrame);
+    frameCut_ = cut;
     placedRect_ = placed;
 }
 
@@ -120,6 +122,7 @@ void PictureAnimation::Start() {
         SetUpMotion();
     }
     stillDrawn_ = false;
+    gifDrawnFrame_ = -1;
     timer_->SetInterval(1);
     timer_->SetEnabled(true);
 }
@@ -168,16 +171,23 @@ void PictureAnimation::Tick(bool final) {
     };
     bool drew = false;
     if (gif_ && gif_->FrameCount() >= 1) {
-        buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
-        Bitmap32 frame;
-        gif_->ComposeFrame(gifFrame_, frame, UncoveredPixels::TransparentColour);
-        if (gif_->IsTransparent()) {
-            MakeTransparent(frame, gif_->TransparentColor() | 0xFF000000u,
-                            Color32FromWindows(ctx_.transparentBackColour()));
-            frame.SetDrawMode(DrawMode::Blend);
+        // A frame already on screen is not drawn again until the next one is due (or the
+        // overlays move): frames last tens of milliseconds, the ticks come every millisecond,
+        // and each drawing composes and stretches the whole logical screen.
+        const bool redraw = final || animatedOverlays || gifFrame_ != gifDrawnFrame_;
+        if (redraw) {
+            buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
+            Bitmap32 frame;
+            gif_->ComposeFrame(gifFrame_, frame, UncoveredPixels::TransparentColour);
+            if (gif_->IsTransparent()) {
+                MakeTransparent(frame, gif_->TransparentColor() | 0xFF000000u,
+                                Color32FromWindows(ctx_.transparentBackColour()));
+                frame.SetDrawMode(DrawMode::Blend);
+            }
+            buffer.Draw(placedRect_, frame.BoundsRect(), frame, StretchFilter::Linear);
+            drawOverlays();
+            gifDrawnFrame_ = gifFrame_;
         }
-        buffer.Draw(placedRect_, frame.BoundsRect(), frame, StretchFilter::Linear);
-        drawOverlays();
         if (Now() - gifFrameTick_ >= static_cast<uint32_t>(gif_->FrameDelayMs(gifFrame_))) {
             ++gifFrame_;
             gifFrameTick_ = Now();
@@ -185,7 +195,7 @@ void PictureAnimation::Tick(bool final) {
                 gifFrame_ = gif_->Loops() ? 0 : gif_->FrameCount() - 1;
             }
         }
-        drew = true;
+        drew = redraw;
     } else if (!imageFrame_.Empty()) {
         const bool moving = header.MotionRandom || header.MotionTilt;
         if (!moving && stillDrawn_ && !final && !animatedOverlays) {
@@ -205,16 +215,20 @@ void PictureAnimation::Tick(bool final) {
             double scale = startRect_.Width() == 0
                                ? 1.0
                                : (curRect_.right - curRect_.left) / startRect_.Width();
+            // The frame may be a cut of the whole layer: the motion is that of the whole one.
+            const int32_t wholeWidth = placedRect_.Width() + 2 * margin;
+            const int32_t wholeHeight = placedRect_.Height() + 2 * margin;
             AffineTransform transform;
+            transform.Translate(frameCut_.x, frameCut_.y);
             if (header.MotionTilt) {
-                transform.Rotate(imageFrame_.Width() / 2, imageFrame_.Height() / 2, curAngle_);
+                transform.Rotate(wholeWidth / 2, wholeHeight / 2, curAngle_);
             }
             transform.Scale(scale, scale);
             transform.Translate(curRect_.left - placedRect_.left, curRect_.top - placedRect_.top);
             transform.Translate(placedRect_.left - margin, placedRect_.top - margin);
             DrawTransformed(buffer, imageFrame_, transform);
         } else {
-            buffer.Draw(placedRect_.left, placedRect_.top, imageFrame_);
+            buffer.Draw(placedRect_.left + frameCut_.x, placedRect_.top + frameCut_.y, imageFrame_);
         }
         drawOverlays();
         drew = true;

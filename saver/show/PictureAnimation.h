@@ -46,8 +46,9 @@ class PictureAnimation {
     void SetBackground(const Bitmap32& screenBackground);
     // An animated GIF plays its frames; anything else (nullptr) is a still picture.
     void SetGif(std::unique_ptr<PictureDecoder> gif);
-    // The item's picture with its border (for the motion) and where it was placed.
-    void SetPicture(Bitmap32 imageFrame, const Rect& placed);
+    // The item's picture with its border (for the motion) and where it was placed; the frame
+    // may be the part of the whole layer that starts at `cut` within it.
+    void SetPicture(Bitmap32 imageFrame, const Rect& placed, Point cut = {});
     // The screen whose BufferMain the animation draws into.
     void SetScreen(int32_t screen) { screen_ = screen; }
 
@@ -79,11 +80,14 @@ class PictureAnimation {
     std::unique_ptr<WindowTimer> timer_;
     Bitmap32 gifBg_;
     Bitmap32 imageFrame_;
+    Point frameCut_;
     Rect placedRect_;
     int32_t screen_ = -1;
     std::unique_ptr<PictureDecoder> gif_;
     int32_t gifFrame_ = 0;
     uint32_t gifFrameTick_ = 0;
+    // The frame the screen's buffer shows; -1 when it shows none yet.
+    int32_t gifDrawnFrame_ = -1;
     uint32_t motionStart_ = 0;
     Rect startRect_;
     Rect endRect_;

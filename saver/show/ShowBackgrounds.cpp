@@ -5,7 +5,9 @@
 #include "saver/overlays/GradientPainter.h"
 #include "saver/overlays/Logo.h"
 #include "saver/package/SaverData.h"
+#include "saver/package/WorkBudget.h"
 #include "saver/show/Composition.h"
+#include "saver/show/PictureDecoding.h"
 
 namespace glimmerbox {
 
@@ -57,12 +59,15 @@ void ShowBackgrounds::LoadBackPicture() {
         return;
     }
     MemoryStream stream;
-    if (ExtractToStream(stream, package.ProgramPath(), package.BackPictureEntry()) ==
-        ExtractResult::Failed) {
+    if (ExtractToStream(stream, package.ProgramPath(), package.BackPictureEntry(),
+                        kMaxInMemoryEntryBytes) == ExtractResult::Failed) {
         return;
     }
-    if (auto decoder = DecodePicture(package.Header().BackPictureExt, stream.Remaining())) {
-        backPicture_.Assign(decoder->Picture());
+    // Decoded once for every screen, near the size the largest screen draws it at.
+    if (auto decoder =
+            DecodeForScreen(package.Header().BackPictureExt, stream.Remaining(), LargestScreen(),
+                            BackPictureSizeMode(package.Header().BackPictureMode))) {
+        backPicture_ = decoder->TakePicture();
     }
     for (int32_t i = 0; i < screens_.ScreenCount; ++i) {
         LayBackPicture(screens_[i].ScreenBackground, backPicture_,
@@ -76,10 +81,22 @@ void ShowBackgrounds::LoadLogoPicture() {
         return;
     }
     MemoryStream stream;
-    if (ExtractToStream(stream, package.ProgramPath(), package.LogoEntry()) !=
-        ExtractResult::Failed) {
-        logo_ = DecodeLogo(stream, package.Header().LogoExt);
+    if (ExtractToStream(stream, package.ProgramPath(), package.LogoEntry(),
+                        kMaxInMemoryEntryBytes) != ExtractResult::Failed) {
+        logo_ =
+            DecodeLogo(stream, package.Header().LogoExt, BudgetedDecodeOptions(LargestScreen()));
     }
+}
+
+Size ShowBackgrounds::LargestScreen() const {
+    Size largest;
+    for (int32_t i = 0; i < screens_.ScreenCount; ++i) {
+        const ShowScreen& screen = screens_[i];
+        if (int64_t(screen.Width()) * screen.Height() > int64_t(largest.width) * largest.height) {
+            largest = {screen.Width(), screen.Height()};
+        }
+    }
+    return largest;
 }
 
 void ShowBackgrounds::RenewIfAsked() {

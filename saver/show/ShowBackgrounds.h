@@ -34,6 +34,9 @@ class ShowBackgrounds {
     const Bitmap32& Logo() const { return logo_; }
 
   private:
+    // The pictures every screen shares are decoded for the largest.
+    Size LargestScreen() const;
+
     const SaverData& data_;
     ShowScreens& screens_;
     RandomSource& random_;

@@ -538,6 +538,54 @@ TEST(Show, TransitionsPlayOnTheTargetScreenWithTheChosenSpeed) {
     EXPECT_EQ(transitions[1].b, 3500);
 }
 
+TEST(Show, EachOfTwoMonitorsOfOneSizeComposesOverItsOwnBackground) {
+    // The second screen's item, while its transition runs, lies on that screen's background
+    // (its own desktop, its own kept pictures), the one its animation then redraws.
+    struct Case {
+        const char* name;
+        bool desktop;
+        bool keep;
+    };
+    const Case cases[] = {
+        {"desktop", true, false},
+        {"desktop, kept pictures", true, true},
+        {"gradient, kept pictures", false, true},
+    };
+    for (const Case& c : cases) {
+        ShowRun run("320x240,320x240+320+0");
+        sspack::PackageSpec spec = SolidPictures(3, 40, 30);
+        spec.header.DesktopBackground = c.desktop;
+        spec.header.KeepPictures = c.keep;
+        spec.header.Stretch = 3;  // own size, at random places
+        spec.strings[PackageString::Effect] = "\x73";
+        run.Package(spec);
+        run.Start();
+        run.RunUntil(2020);  // item 1 has gone to screen 1 and its transition runs
+        std::vector<ShowEvent> transitions = run.recorder.Of("transition");
+        ASSERT_EQ(transitions.size(), 1u) << c.name;
+        ASSERT_EQ(transitions[0].c, 1) << c.name;
+        ASSERT_GT(transitions[0].t + static_cast<uint64_t>(transitions[0].b), 2020u) << c.name;
+        const ShowScreen& screen = run.window->Screens()[1];
+        const Rect placed = run.window->Show()->Animation().PlacedRect();
+        int32_t outside = 0;
+        for (int32_t y = 0; y < 240; ++y) {
+            for (int32_t x = 0; x < 320; ++x) {
+                if (!placed.Contains(x, y)) {
+                    ASSERT_EQ(screen.BufferMain.Pixel(x, y) | 0xFF000000u,
+                              screen.ScreenBackground.Pixel(x, y) | 0xFF000000u)
+                        << c.name << " at " << x << "," << y;
+                    ++outside;
+                }
+            }
+        }
+        EXPECT_GT(outside, 0);
+        if (c.desktop) {
+            EXPECT_EQ(screen.ScreenBackground.Pixel(5, 5) | 0xFF000000u,
+                      HeadlessDisplay::DesktopPixel(325, 5));
+        }
+    }
+}
+
 TEST(Show, KeptPicturesPileUpOnTheBackground) {
     ShowRun run;
     sspack::PackageSpec spec = SolidPictures(3, 40, 30);

@@ -9,17 +9,23 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 #include "gfx/codecs/GifDecoder.h"
 #include "gfx/codecs/JpegDecoder.h"
 #include "gfx/codecs/PictureDecoder.h"
+#include "gfx/codecs/PictureHeader.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
 namespace {
 
+using testing::HugeBmpHeader;
+using testing::HugePngHeader;
 using testing::PictureFixture;
+using testing::WithJpegSize;
 
 Bytes Fixture(const std::string& name) {
     return testing::ReadFile(PictureFixture(name));
@@ -173,6 +179,95 @@ TEST(JpegDecoder, ScaledDecodingPicksTheSmallestScaleStillLargeEnough) {
 }
 
 // Expected composed frames of the disposal fixtures, built pixel by pixel.
+// A JPEG with an Exif segment that records `orientation`, in the byte order given ("II" or
+// "MM"), right after the start of the file.
+Bytes WithExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian) {
+    auto u16 = [&](uint16_t v) {
+        return bigEndian ? Bytes{uint8_t(v >> 8), uint8_t(v)} : Bytes{uint8_t(v), uint8_t(v >> 8)};
+    };
+    auto u32 = [&](uint32_t v) {
+        Bytes high = u16(uint16_t(v >> 16));
+        Bytes low = u16(uint16_t(v));
+        Bytes out = bigEndian ? high : low;
+        const Bytes& second = bigEndian ? low : high;
+        out.insert(out.end(), second.begin(), second.end());
+        return out;
+    };
+    Bytes tiff = bigEndian ? Bytes{'M', 'M'} : Bytes{'I', 'I'};
+    for (const Bytes& part : {u16(42), u32(8), u16(1),                        // header, one entry
+                              u16(0x0112), u16(3), u32(1),                    // orientation, SHORT
+                              u16(uint16_t(orientation)), u16(0), u32(0)}) {  // value, no IFD1
+        tiff.insert(tiff.end(), part.begin(), part.end());
+    }
+    Bytes segment = {0xFF, 0xE1, 0, uint8_t(2 + 6 + tiff.size()), 'E', 'x', 'i', 'f', 0, 0};
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST(JpegDecoder, TurnsAPictureByItsExifOrientation) {
+    // Stored 32 x 16: red top-left, green top-right, blue bottom-left, white bottom-right.
+    Bitmap32 stored(32, 16, 0xFFFF0000u);
+    stored.FillRect({16, 0, 32, 8}, 0xFF00FF00u);
+    stored.FillRect({0, 8, 16, 16}, 0xFF0000FFu);
+    stored.FillRect({16, 8, 32, 16}, 0xFFFFFFFFu);
+    const Bytes plain = CompressJpeg(stored, 95);
+    enum Corner : Color32 {
+        Red = 0xFFFF0000u,
+        Green = 0xFF00FF00u,
+        Blue = 0xFF0000FFu,
+        White = 0xFFFFFFFFu
+    };
+    struct Case {
+        int orientation;
+        bool bigEndian;
+        Size size;
+        Color32 topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {1, false, {32, 16}, Red, Green, Blue, White},
+        {2, false, {32, 16}, Green, Red, White, Blue},  // mirrored
+        {3, true, {32, 16}, White, Blue, Green, Red},   // half a turn
+        {4, false, {32, 16}, Blue, White, Red, Green},  // flipped
+        {5, false, {16, 32}, Red, Blue, Green, White},  // transposed
+        {6, true, {16, 32}, Blue, Red, White, Green},   // a quarter turn clockwise
+        {6, false, {16, 32}, Blue, Red, White, Green},
+        {7, false, {16, 32}, White, Green, Blue, Red},  // transposed the other way
+        {8, false, {16, 32}, Green, White, Red, Blue},  // a quarter turn anticlockwise
+        {9, false, {32, 16}, Red, Green, Blue, White},  // not an orientation: as stored
+    };
+    auto near = [](Color32 a, Color32 b) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 12) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        JpegDecoder jpeg;
+        ASSERT_TRUE(jpeg.Decode(WithExifOrientation(plain, c.orientation, c.bigEndian)))
+            << c.orientation;
+        const Bitmap32& shown = jpeg.Picture();
+        ASSERT_EQ(jpeg.Width(), c.size.width) << c.orientation;
+        ASSERT_EQ(jpeg.Height(), c.size.height) << c.orientation;
+        const int32_t r = shown.Width() - 3;
+        const int32_t b = shown.Height() - 3;
+        EXPECT_TRUE(near(shown.Pixel(2, 2), c.topLeft)) << c.orientation;
+        EXPECT_TRUE(near(shown.Pixel(r, 2), c.topRight)) << c.orientation;
+        EXPECT_TRUE(near(shown.Pixel(2, b), c.bottomLeft)) << c.orientation;
+        EXPECT_TRUE(near(shown.Pixel(r, b), c.bottomRight)) << c.orientation;
+    }
+    // Exif data whose first directory lies past its end is ignored.
+    Bytes astray = WithExifOrientation(plain, 6, false);
+    astray[2 + 10 + 4] = 0xF0;  // the TIFF header's offset of that directory
+    JpegDecoder jpeg;
+    ASSERT_TRUE(jpeg.Decode(astray));
+    EXPECT_EQ(jpeg.Width(), 32);
+}
+
 Bitmap32 ExpectedDisposalFrame(GifDisposal middle, int32_t frame) {
     Bitmap32 picture(16, 16, 0xFFFF0000u);
     if (frame >= 1) {
@@ -341,7 +436,7 @@ TEST(GifDecoder, RefusesScreensOverThePixelLimit) {
     EXPECT_FALSE(gif.Decode(small, tight));
     tight.maxPixels = 256;
     EXPECT_TRUE(gif.Decode(small, tight));
-    // 10001 x 10000 is just over 100 megapixels; the header alone decides.
+    // 10001 x 10000 is far over the limit; the header alone decides.
     Bytes huge = WriteGif({10001, 10000}, {{{0, 0, 4, 4}, 1}});
     EXPECT_FALSE(gif.Decode(huge));
     EXPECT_EQ(gif.FrameCount(), 0);
@@ -474,6 +569,117 @@ TEST(PictureDecoders, FixturesLookAsTheGoldenPicture) {
     transparent.ComposeFrame(0, frame, UncoveredPixels::Transparent);
     place(frame);
     EXPECT_TRUE(testing::MatchesGolden(sheet, "gfx/decoded-fixtures", {3, 0.0}));
+}
+
+TEST(PictureHeaders, StateTheSizeWithoutDecoding) {
+    Bytes baseline = CompressJpeg(Bitmap32(64, 48, 0xFF336699u), 90);
+    struct Case {
+        const char* what;
+        PictureFormat format;
+        Bytes data;
+        std::optional<Size> size;
+        bool progressive;
+    };
+    const Case cases[] = {
+        {"png", PictureFormat::Png, Fixture("alpha.png"), Size{6, 4}, false},
+        {"png header only", PictureFormat::Png, HugePngHeader(10000, 10000), Size{10000, 10000},
+         false},
+        {"bmp", PictureFormat::Bmp, Fixture("bmp24.bmp"), Size{6, 4}, false},
+        {"bmp stored top row first", PictureFormat::Bmp, HugeBmpHeader(10000, -10000),
+         Size{10000, 10000}, false},
+        {"gif logical screen", PictureFormat::Gif, WriteGif({10000, 10000}, {{{0, 0, 4, 4}, 1}}),
+         Size{10000, 10000}, false},
+        {"sequential jpeg", PictureFormat::Jpeg, WithJpegSize(baseline, 10000, 9000),
+         Size{10000, 9000}, false},
+        {"progressive jpeg", PictureFormat::Jpeg, Fixture("progressive.jpg"), Size{64, 48}, true},
+        {"jpeg cut before its frame header", PictureFormat::Jpeg,
+         Bytes(baseline.begin(), baseline.begin() + 20), std::nullopt, false},
+        {"png named but a gif", PictureFormat::Png, Fixture("once.gif"), std::nullopt, false},
+        {"bmp of width 0", PictureFormat::Bmp, HugeBmpHeader(0, 10), std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        std::optional<PictureHeaderInfo> header = ReadPictureHeader(c.format, c.data);
+        ASSERT_EQ(header.has_value(), c.size.has_value()) << c.what;
+        if (header) {
+            EXPECT_EQ(header->size, *c.size) << c.what;
+            EXPECT_EQ(header->progressive, c.progressive) << c.what;
+        }
+    }
+}
+
+TEST(PictureDecoders, RefuseHugeHeadersWithoutDecoding) {
+    struct Case {
+        const char* extension;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {".png", HugePngHeader(10000, 10000)},
+        {".bmp", HugeBmpHeader(10000, 10000)},
+        {".gif", WriteGif({10000, 10000}, {{{0, 0, 4, 4}, 1}})},
+        {".jpg", WithJpegSize(Fixture("progressive.jpg"), 10000, 10000)},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<PictureDecoder> decoder = CreateDecoderForExtension(c.extension);
+        EXPECT_FALSE(decoder->Decode(c.data)) << c.extension;
+        EXPECT_TRUE(decoder->Picture().Empty()) << c.extension;
+        EXPECT_EQ(decoder->FrameCount(), 0) << c.extension;
+    }
+}
+
+TEST(JpegDecoder, DecodesAHugeSequentialFileOnlyAtAReducedScale) {
+    // A sequential file is read a few rows at a time: 10,000 x 10,000 decodes at 1/8 for a
+    // screen-sized target, within a budget it could never meet at its full size.
+    Bytes huge = WithJpegSize(CompressJpeg(Bitmap32(64, 48, 0xFF336699u), 90), 10000, 10000);
+    DecodeOptions options;
+    options.maxPixels = 16'000'000;
+    options.targetSize = {1024, 768};
+    JpegDecoder jpeg;
+    ASSERT_TRUE(jpeg.Decode(huge, options));
+    EXPECT_EQ(jpeg.Width(), 1250);
+    EXPECT_EQ(jpeg.Height(), 1250);
+
+    // Without a target its full size is over the budget; past the work bound it is refused
+    // at any scale; and a progressive file's full size always counts.
+    DecodeOptions full = options;
+    full.targetSize = {};
+    EXPECT_FALSE(jpeg.Decode(huge, full));
+    EXPECT_TRUE(jpeg.Picture().Empty());
+    DecodeOptions littleWork = options;
+    littleWork.maxScaledSourcePixels = 99'999'999;
+    EXPECT_FALSE(jpeg.Decode(huge, littleWork));
+    EXPECT_FALSE(jpeg.Decode(WithJpegSize(Fixture("progressive.jpg"), 10000, 10000), options));
+}
+
+TEST(GifDecoder, KeepsTheFramesWithinTheAnimationBudget) {
+    // A thousand and one frames of one pixel: the count stops at the budget's frames (giflib
+    // grows its frame list one at a time, so many more make a slow test, not a stronger one).
+    std::vector<GifFrameSpec> dots(1001, GifFrameSpec{{0, 0, 1, 1}, 1});
+    GifDecoder gif;
+    DecodeOptions thousand;
+    thousand.maxFrames = 1000;
+    ASSERT_TRUE(gif.Decode(WriteGif({16, 16}, dots), thousand));
+    EXPECT_EQ(gif.FrameCount(), 1000);
+
+    // Frames of 10 x 10: a budget of 1000 pixels keeps ten, and those compose as before.
+    std::vector<GifFrameSpec> squares;
+    for (int i = 0; i < 30; ++i) {
+        squares.push_back({{i % 3 * 10, 0, i % 3 * 10 + 10, 10}, uint8_t(1 + i % 3)});
+    }
+    DecodeOptions options;
+    options.maxAnimationPixels = 1000;
+    ASSERT_TRUE(gif.Decode(WriteGif({30, 10}, squares), options));
+    EXPECT_EQ(gif.FrameCount(), 10);
+    Bitmap32 frame;
+    EXPECT_TRUE(gif.ComposeFrame(9, frame));
+    EXPECT_EQ(frame.Pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(frame.Pixel(15, 5), 0xFF00FF00u);
+    EXPECT_EQ(frame.Pixel(25, 5), 0xFF0000FFu);
+    EXPECT_FALSE(gif.ComposeFrame(10, frame));
+
+    options = {};
+    options.maxFrames = 4;
+    ASSERT_TRUE(gif.Decode(WriteGif({30, 10}, squares), options));
+    EXPECT_EQ(gif.FrameCount(), 4);
 }
 
 }  // namespace

@@ -176,5 +176,145 @@ TEST(LinearFilterFastPath, IsWhatDrawUsesWhenAskedToStretchLinearly) {
     EXPECT_EQ(viaDraw, direct);
 }
 
+// A zone plate: rings whose frequency grows with the distance from the top-left corner, up to
+// nearly the highest a picture can hold; reduced carelessly it shows rings that are not there.
+Bitmap32 ZonePlate(int32_t size) {
+    Bitmap32 picture(size, size);
+    const double k = 3.14159265358979323846 / (2.0 * size);
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            auto level = uint8_t(std::lround(127.5 + 127.5 * std::cos(k * (x * x + y * y))));
+            picture.SetPixel(x, y, MakeColor32(level, level, level));
+        }
+    }
+    return picture;
+}
+
+// The mean of the source over the area each target pixel covers, in real numbers, with the
+// source's edge pixels repeated outside it.
+Bitmap32 AreaAverage(const Bitmap32& source, const Rect& src, Size target) {
+    Bitmap32 out(target.width, target.height);
+    const double sx = double(src.Width()) / target.width;
+    const double sy = double(src.Height()) / target.height;
+    for (int32_t ty = 0; ty < target.height; ++ty) {
+        for (int32_t tx = 0; tx < target.width; ++tx) {
+            double sum[4] = {};
+            const double x0 = src.left + tx * sx, x1 = x0 + sx;
+            const double y0 = src.top + ty * sy, y1 = y0 + sy;
+            for (int32_t y = int32_t(std::floor(y0)); y < int32_t(std::ceil(y1)); ++y) {
+                const double wy = std::min(y1, y + 1.0) - std::max(y0, double(y));
+                for (int32_t x = int32_t(std::floor(x0)); x < int32_t(std::ceil(x1)); ++x) {
+                    const double wx = std::min(x1, x + 1.0) - std::max(x0, double(x));
+                    Color32 c = source.Pixel(std::clamp(x, 0, source.Width() - 1),
+                                             std::clamp(y, 0, source.Height() - 1));
+                    for (int i = 0; i < 4; ++i) {
+                        sum[i] += wx * wy * ((c >> (8 * i)) & 255);
+                    }
+                }
+            }
+            Color32 p = 0;
+            for (int i = 0; i < 4; ++i) {
+                p |= Color32(std::lround(sum[i] / (sx * sy))) << (8 * i);
+            }
+            out.SetPixel(tx, ty, p);
+        }
+    }
+    return out;
+}
+
+int32_t LargestDifference(const Bitmap32& a, const Bitmap32& b) {
+    int32_t most = 0;
+    for (int32_t y = 0; y < a.Height(); ++y) {
+        for (int32_t x = 0; x < a.Width(); ++x) {
+            most = std::max(most, LargestChannelDifference(a.Pixel(x, y), b.Pixel(x, y)));
+        }
+    }
+    return most;
+}
+
+TEST(SmoothFilter, AZonePlateReducedFourTimesIsItsAreaAverage) {
+    const Bitmap32 plate = ZonePlate(256);
+    const Bitmap32 reference = AreaAverage(plate, plate.BoundsRect(), {64, 64});
+    Bitmap32 smooth(64, 64);
+    StretchSmooth(smooth, smooth.BoundsRect(), plate, plate.BoundsRect(), DrawMode::Opaque);
+    EXPECT_LE(LargestDifference(smooth, reference), 1);
+    // The linear filter's two taps skip half the rings and draw others (the fault this filter
+    // is there for).
+    Bitmap32 linear(64, 64);
+    StretchLinear(linear, linear.BoundsRect(), plate, plate.BoundsRect());
+    EXPECT_GT(LargestDifference(linear, reference), 60);
+}
+
+TEST(SmoothFilter, AveragesAreasAtAnyFactorAndKeepsTheLinearFilterOtherwise) {
+    struct Case {
+        const char* what;
+        Size source;
+        Rect srcRect;
+        Size target;
+    };
+    const Case reduced[] = {
+        {"4.3 times", {301, 215}, {0, 0, 301, 215}, {70, 50}},
+        {"three times across only", {90, 40}, {0, 0, 90, 40}, {30, 40}},
+        {"part of the source", {120, 90}, {17, 9, 117, 89}, {23, 19}},
+        {"a hundred times", {1000, 7}, {0, 0, 1000, 7}, {10, 2}},
+    };
+    for (const Case& c : reduced) {
+        Bitmap32 source = RandomPicture(c.source.width, c.source.height, 3);
+        Bitmap32 smooth(c.target.width, c.target.height);
+        StretchSmoothReference(smooth, smooth.BoundsRect(), source, c.srcRect, DrawMode::Opaque);
+        Bitmap32 reference = AreaAverage(source, c.srcRect, c.target);
+        // (Where only one axis is reduced, the other keeps the linear filter, here at 1:1.)
+        EXPECT_LE(LargestDifference(smooth, reference), 1) << c.what;
+    }
+    // Reduced by two or less, or enlarged: exactly the linear filter.
+    for (const StretchCase& c : kCases) {
+        if (c.srcRect.Width() > 2 * c.dstRect.Width() ||
+            c.srcRect.Height() > 2 * c.dstRect.Height()) {
+            continue;
+        }
+        Bitmap32 source = RandomPicture(c.source.width, c.source.height, 5);
+        Bitmap32 linear = RandomPicture(c.target.width, c.target.height, 9);
+        Bitmap32 smooth;
+        smooth.Assign(linear);
+        StretchLinearReference(linear, c.dstRect, source, c.srcRect);
+        StretchSmoothReference(smooth, c.dstRect, source, c.srcRect, DrawMode::Opaque);
+        EXPECT_EQ(smooth, linear) << c.what;
+    }
+}
+
+TEST(SmoothFilterFastPath, EveryLevelMatchesTheRulePixelForPixel) {
+    const StretchCase cases[] = {
+        {"reduced both ways", {301, 215}, {0, 0, 301, 215}, {70, 50}, {0, 0, 70, 50}},
+        {"reduced across, enlarged down", {90, 5}, {0, 0, 90, 5}, {20, 17}, {0, 0, 20, 17}},
+        {"reduced down, kept across", {33, 90}, {0, 0, 33, 90}, {33, 20}, {0, 0, 33, 20}},
+        {"reaching outside the target", {200, 150}, {0, 0, 200, 150}, {40, 30}, {-9, -7, 41, 29}},
+        {"source rectangle outside the source",
+         {100, 80},
+         {-30, -20, 130, 100},
+         {40, 30},
+         {2, 1, 38, 27}},
+        {"part of the source", {120, 90}, {17, 9, 117, 89}, {40, 30}, {3, 3, 26, 22}},
+        {"one source row", {500, 1}, {0, 0, 500, 1}, {30, 4}, {0, 0, 30, 4}},
+        {"a thousand times down", {3, 4000}, {0, 0, 3, 4000}, {5, 4}, {0, 0, 5, 4}},
+    };
+    std::vector<SimdLevel> levels = LevelsHere();
+    levels.push_back(SimdLevel::Scalar);
+    for (SimdLevel level : levels) {
+        for (const StretchCase& c : cases) {
+            for (DrawMode mode : {DrawMode::Opaque, DrawMode::Blend}) {
+                Bitmap32 source = RandomPicture(c.source.width, c.source.height, 5);
+                source.SetMasterAlpha(190);
+                Bitmap32 expected = RandomPicture(c.target.width, c.target.height, 9);
+                Bitmap32 actual;
+                actual.Assign(expected);
+                StretchSmoothReference(expected, c.dstRect, source, c.srcRect, mode);
+                StretchSmoothAt(level, actual, c.dstRect, source, c.srcRect, mode);
+                EXPECT_EQ(actual, expected) << c.what << (mode == DrawMode::Blend ? " blended" : "")
+                                            << " level " << int(level);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace glimmerbox

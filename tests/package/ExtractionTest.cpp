@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "saver/package/EntryExtraction.h"
 #include "tests/support/HandPackage.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
 namespace {
 
 using testing::TempFolder;
+using testing::ZeroBomb;
 
 Bytes Noise(size_t size) {
     Bytes bytes(size);
@@ -149,6 +152,85 @@ TEST_F(Extraction, AnEmptyEntryWritesAnEmptyFile) {
 TEST_F(Extraction, AMissingProgramFileFailsQuietly) {
     MemoryStream stream;
     EXPECT_EQ(ExtractToStream(stream, temp.File("nothing"), Stored()), ExtractResult::Failed);
+}
+
+TEST(ExtractionBudget, AnEntryOverItsBudgetIsRefusedBeforeInflating) {
+    // 96 MiB of zeros in under a tenth of a megabyte: within the ratio zlib can reach, over
+    // what a picture may take in memory or an entry may inflate to on disk from so little.
+    const int64_t unpacked = int64_t{96} << 20;
+    Bytes bomb = ZeroBomb(unpacked);
+    ASSERT_LT(bomb.size(), 100'000u);
+    TempFolder temp;
+    std::string path = temp.File("program");
+    Bytes file(10, 0xEE);
+    file.insert(file.end(), bomb.begin(), bomb.end());
+    testing::WriteFile(path, file);
+    const EntryLocation entry{EntryCompression::Compressed, unpacked,
+                              static_cast<int64_t>(bomb.size()), 10};
+
+    MemoryStream stream;
+    EXPECT_EQ(ExtractToStream(stream, path, entry), ExtractResult::Failed);
+    EXPECT_EQ(stream.data.capacity(), 0u);  // refused before the stream grew
+    EXPECT_EQ(ExtractToStream(stream, path, entry, unpacked - 1), ExtractResult::Failed);
+
+    std::string target = temp.File("SSSND.wav");
+    EXPECT_EQ(ExtractToFile(path, target, entry), ExtractResult::Failed);
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    // Read a block at a time, the same entry passes in constant memory: every block is at
+    // most half a megabyte, and they add up to the whole.
+    int64_t total = 0;
+    size_t largest = 0;
+    bool allZero = true;
+    EXPECT_EQ(ExtractInBlocks(path, entry,
+                              [&](std::span<const uint8_t> block) {
+                                  total += static_cast<int64_t>(block.size());
+                                  largest = std::max(largest, block.size());
+                                  allZero =
+                                      allZero && std::all_of(block.begin(), block.end(),
+                                                             [](uint8_t b) { return b == 0; });
+                                  return true;
+                              }),
+              ExtractResult::Complete);
+    EXPECT_EQ(total, unpacked);
+    EXPECT_LE(largest, 524288u);
+    EXPECT_TRUE(allZero);
+}
+
+TEST(ExtractionBudget, ASmallEntryInflatesWhateverItsRatio) {
+    // 4 MiB of zeros is far past the file entries' ratio but within their free allowance, and
+    // within the in-memory budget.
+    const int64_t unpacked = int64_t{4} << 20;
+    Bytes bomb = ZeroBomb(unpacked);
+    TempFolder temp;
+    std::string path = temp.File("program");
+    testing::WriteFile(path, bomb);
+    const EntryLocation entry{EntryCompression::Compressed, unpacked,
+                              static_cast<int64_t>(bomb.size()), 0};
+    std::string target = temp.File("SSSND.wav");
+    EXPECT_EQ(ExtractToFile(path, target, entry), ExtractResult::Complete);
+    EXPECT_EQ(std::filesystem::file_size(target), static_cast<uintmax_t>(unpacked));
+    MemoryStream stream;
+    EXPECT_EQ(ExtractToStream(stream, path, entry), ExtractResult::Complete);
+    EXPECT_EQ(static_cast<int64_t>(stream.data.size()), unpacked);
+}
+
+TEST_F(Extraction, ReadingInBlocksGivesTheEntryAndStopsWhenAsked) {
+    for (const EntryLocation& entry : {Stored(), Compressed()}) {
+        Bytes read;
+        EXPECT_EQ(ExtractInBlocks(path, entry,
+                                  [&](std::span<const uint8_t> block) {
+                                      read.insert(read.end(), block.begin(), block.end());
+                                      return true;
+                                  }),
+                  ExtractResult::Complete);
+        EXPECT_EQ(read, data);
+        int calls = 0;
+        EXPECT_EQ(
+            ExtractInBlocks(path, entry, [&](std::span<const uint8_t>) { return ++calls < 2; }),
+            ExtractResult::Failed);
+        EXPECT_EQ(calls, 2);
+    }
 }
 
 }  // namespace

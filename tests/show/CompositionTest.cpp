@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gfx/LinearFilter.h"
 #include "saver/show/Composition.h"
 
 namespace glimmerbox {
@@ -154,6 +155,127 @@ TEST(BackPicture, LaidByItsMode) {
     LayBackPicture(covered, picture, 3);
     for (Color32 p : covered.Pixels()) {
         ASSERT_NE(p, kBlack32);
+    }
+}
+
+// What the first animation tick draws: the background, and the item's layer over it.
+Bitmap32 TickPicture(const Bitmap32& background, const Bitmap32& picture, Rect placed,
+                     const Rect& keep) {
+    Bitmap32 buffer;
+    buffer.Assign(background);
+    Point cut;
+    Bitmap32 frame =
+        BuildImageFrame(picture, placed, FrameBorder::None, FrameRotation::None, keep, cut);
+    buffer.Draw(placed.left + cut.x, placed.top + cut.y, frame);
+    return buffer;
+}
+
+TEST(DrawPlaced, SoftEdgesComposeAsTheAnimationDrawsThem) {
+    // Half-transparent pixels are blended once: the composed picture (the transition's new
+    // picture) equals what the animation ticks draw afterwards, and both show the picture's
+    // colour at half strength over the background.
+    struct Case {
+        const char* name;
+        uint8_t pictureAlpha;
+        bool masked;
+        AlphaReset reset;
+        uint8_t alpha;  // the alpha the picture ends up with
+    };
+    const Case cases[] = {
+        {"png at alpha 128", 128, false, AlphaReset::Keep, 128},
+        {"opaque picture under a grey mask", 255, true, AlphaReset::Reset, 128},
+        {"png at alpha 128 under a darker mask", 128, true, AlphaReset::Keep, 64},
+    };
+    const Color32 background = MakeColor32(0, 0, 40);
+    for (const Case& c : cases) {
+        Bitmap32 picture(6, 4, MakeColor32(200, 100, 0, c.pictureAlpha));
+        if (c.masked) {
+            const uint8_t grey = c.pictureAlpha == 255 ? 128 : 64;
+            MaskPicture(picture, c.reset, Bitmap32(3, 2, MakeColor32(grey, grey, grey)));
+        }
+        const Rect placed{3, 2, 15, 10};
+        const Rect keep = FrameKeepArea(20, 14);
+        Bitmap32 composed(20, 14, background);
+        DrawPlaced(picture, composed, placed, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
+        Bitmap32 ticked = TickPicture(Bitmap32(20, 14, background), picture, placed, keep);
+        EXPECT_EQ(composed, ticked) << c.name;
+        const Color32 expected = BlendPixel(MakeColor32(200, 100, 0, c.alpha), background, 255);
+        EXPECT_EQ(composed.Pixel(8, 5), expected) << c.name;
+        EXPECT_EQ(composed.Pixel(1, 1), background) << c.name;
+    }
+}
+
+TEST(DrawPlaced, APictureFarLargerThanTheScreenComposesOnlyWhatLandsOnIt) {
+    // A 20 x 100,000 picture in the fill mode is placed 320 x 1,600,000 on a 320 x 240 screen;
+    // its layer is cut to the screen and the motion's margin, and the screen shows the middle.
+    const int32_t w = 20;
+    const int32_t h = 100000;
+    Bitmap32 picture(w, h, MakeColor32(0, 0, 255));
+    for (int32_t y = h / 2 - 200; y < h / 2 + 200; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            picture.SetPixel(x, y, MakeColor32(255, 0, 0));
+        }
+    }
+    // And under a mask of its own size that cuts the middle rows to alpha 0.
+    Bitmap32 masked;
+    masked.Assign(picture);
+    Bitmap32 mask(w, h, kWhite32);
+    for (int32_t y = h / 2 - 2; y < h / 2 + 2; ++y) {
+        mask.FillRect({0, y, w, y + 1}, kBlack32);
+    }
+    MaskPicture(masked, AlphaReset::Reset, mask);
+    ASSERT_EQ(masked.Width(), w);
+    ASSERT_EQ(masked.Height(), h);
+    mask = Bitmap32();
+
+    const Rect placed{0, 120 - 800000, 320, 120 + 800000};
+    const Rect keep = FrameKeepArea(320, 240);
+    EXPECT_EQ(keep, (Rect{-80, -60, 400, 300}));
+    for (Bitmap32* item : {&picture, &masked}) {
+        Rect framed = placed;
+        Point cut;
+        Bitmap32 frame =
+            BuildImageFrame(*item, framed, FrameBorder::None, FrameRotation::Rotated, keep, cut);
+        EXPECT_EQ(frame.Width(), 322);  // the whole width and the one-pixel margins
+        EXPECT_EQ(frame.Height(), keep.Height());
+        EXPECT_EQ(cut, (Point{0, 800000 - 120 - 60 + 1}));
+
+        Bitmap32 composed(320, 240, kBlack32);
+        DrawPlaced(*item, composed, placed, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
+        EXPECT_EQ(composed, TickPicture(Bitmap32(320, 240, kBlack32), *item, placed, keep));
+        EXPECT_EQ(composed.Pixel(160, 10), MakeColor32(255, 0, 0));
+    }
+    // The mask's rows 49,998 to 50,001 land 16 times as tall around the screen's middle.
+    Bitmap32 composed(320, 240, kBlack32);
+    DrawPlaced(masked, composed, placed, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
+    EXPECT_EQ(composed.Pixel(160, 120), kBlack32);
+    EXPECT_EQ(composed.Pixel(160, 60), MakeColor32(255, 0, 0));
+}
+
+TEST(MaskPicture, EqualsTheMaskStretchedOverThePictureBandByBand) {
+    // A mask of another size is stretched over the whole picture; the bands it is stretched in
+    // must not show (a band's edge falls inside the picture here).
+    Bitmap32 picture = Coordinates(7, 150);
+    Bitmap32 mask(3, 5);
+    for (int32_t y = 0; y < 5; ++y) {
+        for (int32_t x = 0; x < 3; ++x) {
+            const auto level = uint8_t(x * 100 + y * 30);
+            mask.SetPixel(x, y, MakeColor32(0, 0, level));
+        }
+    }
+    Bitmap32 stretched(7, 150, kBlack32);
+    StretchSmoothReference(stretched, stretched.BoundsRect(), mask, mask.BoundsRect(),
+                           DrawMode::Opaque);
+    Bitmap32 masked;
+    masked.Assign(picture);
+    MaskPicture(masked, AlphaReset::Keep, mask);
+    for (int32_t y = 0; y < 150; ++y) {
+        for (int32_t x = 0; x < 7; ++x) {
+            uint32_t alpha = std::min(AlphaOf(picture.Pixel(x, y)), BlueOf(stretched.Pixel(x, y)));
+            alpha = alpha > 250 ? 255 : alpha;
+            ASSERT_EQ(masked.Pixel(x, y), (picture.Pixel(x, y) & 0xFFFFFFu) | alpha << 24)
+                << x << "," << y;
+        }
     }
 }
 

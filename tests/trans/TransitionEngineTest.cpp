@@ -222,6 +222,19 @@ TEST(FadeSteps, EndsForDurationsNoSearchCanSatisfy) {
         FadeSteps steps = ComputeFadeSteps(duration);
         EXPECT_GT(steps.q, 0) << duration;
     }
+    // Under 10 ms the step grows until one step spans the fade, and the pause still reaches
+    // 10 ms: the fade lasts its one frame and the pause, not less.
+    for (int32_t duration : {1, 5, 9}) {
+        FadeSteps steps = ComputeFadeSteps(duration);
+        EXPECT_EQ(steps.pauseMs, 10) << duration;
+        TransitionRun run;
+        run.Start(115, duration, Solid(kBlack32), Solid(kWhite32));
+        ASSERT_EQ(run.frames.size(), 2u) << duration;
+        EXPECT_EQ(run.frameTimes.back(), 10u) << duration;
+    }
+    // 0 ms: one step and no pause.
+    EXPECT_EQ(ComputeFadeSteps(0).pauseMs, 0);
+    EXPECT_GT(ComputeFadeSteps(0).q, 255);
 }
 
 }  // namespace

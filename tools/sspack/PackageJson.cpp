@@ -2,15 +2,34 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
+
 #include "saver/package/SaverPackage.h"
 
 namespace glimmerbox::sspack {
 
 namespace {
 
-Bytes ExtractOrThrow(const std::string& path, const EntryLocation& entry, const std::string& what) {
-    MemoryStream stream;
-    ExtractResult result = ExtractToStream(stream, path, entry);
+std::string HexOf(const unsigned char* digest, unsigned int length) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kHex[digest[i] >> 4];
+        hex += kHex[digest[i] & 15];
+    }
+    return hex;
+}
+
+// Hashed as it is read, a block at a time: an entry of any size costs the same memory.
+std::string HashEntryOrThrow(const std::string& path, const EntryLocation& entry,
+                             const std::string& what) {
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        throw InspectError("SHA-256 is not available");
+    }
+    ExtractResult result = ExtractInBlocks(path, entry, [&](std::span<const uint8_t> block) {
+        return EVP_DigestUpdate(context.get(), block.data(), block.size()) == 1;
+    });
     if (result == ExtractResult::Failed) {
         throw InspectError(what + ": its data lies outside the file or does not unpack");
     }
@@ -18,7 +37,12 @@ Bytes ExtractOrThrow(const std::string& path, const EntryLocation& entry, const 
         throw InspectError(what + ": its data unpacks to fewer bytes than the " +
                            std::to_string(entry.unpackedSize) + " it declares");
     }
-    return std::move(stream.data);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+        throw InspectError("SHA-256 is not available");
+    }
+    return HexOf(digest, length);
 }
 
 Json EntryJson(const EntryRef& entry) {
@@ -36,7 +60,7 @@ Json SectionEntry(const std::string& path, const EntryLocation& entry, bool pres
     }
     Json json;
     json["Size"] = entry.unpackedSize;
-    json["Sha256"] = Sha256Hex(ExtractOrThrow(path, entry, what));
+    json["Sha256"] = HashEntryOrThrow(path, entry, what);
     return json;
 }
 
@@ -48,13 +72,7 @@ std::string Sha256Hex(const Bytes& bytes) {
     if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
         throw InspectError("SHA-256 is not available");
     }
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
+    return HexOf(digest, length);
 }
 
 Json InspectPackage(const std::string& path) {
@@ -95,8 +113,8 @@ Json InspectPackage(const std::string& path) {
             json[std::string(field.name)] = FieldToJson(item, field);
         }
         json["Sha256"] =
-            Sha256Hex(ExtractOrThrow(path, package.ItemEntry(item), "item " + std::to_string(i)));
-        items.push_back(json);
+            HashEntryOrThrow(path, package.ItemEntry(item), "item " + std::to_string(i));
+        items.push_back(std::move(json));
     }
     out["Items"] = items;
 
@@ -106,7 +124,7 @@ Json InspectPackage(const std::string& path) {
         Json json = EntryJson(mask.entry);
         json["Kind"] = mask.Kind;
         json["Sha256"] =
-            Sha256Hex(ExtractOrThrow(path, package.MaskEntry(mask), "mask " + std::to_string(i)));
+            HashEntryOrThrow(path, package.MaskEntry(mask), "mask " + std::to_string(i));
         masks.push_back(json);
     }
     out["Masks"] = masks;
@@ -116,8 +134,8 @@ Json InspectPackage(const std::string& path) {
         for (size_t i = 0; i < records.size(); ++i) {
             Json json = EntryJson(records[i].entry);
             json["Ext"] = Windows1252ToUtf8(records[i].Ext);
-            json["Sha256"] = Sha256Hex(
-                ExtractOrThrow(path, entryOf(records[i]), what + " " + std::to_string(i)));
+            json["Sha256"] =
+                HashEntryOrThrow(path, entryOf(records[i]), what + " " + std::to_string(i));
             list.push_back(json);
         }
         return list;
