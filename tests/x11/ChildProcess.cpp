@@ -1,9 +1,11 @@
 #include "tests/x11/ChildProcess.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 extern char** environ;
@@ -81,6 +83,44 @@ std::string ReadAll(int fd) {
     }
     close(fd);
     return text;
+}
+
+void EndIfRunning(pid_t pid) {
+    if (pid > 0 && !WaitExit(pid, std::chrono::milliseconds(0))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+std::map<std::string, std::string> PrivateHomeEnvironment(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "run");
+    fs::permissions(folder / "run", fs::perms::owner_all);
+    return {{"HOME", folder.string()},
+            {"XDG_RUNTIME_DIR", (folder / "run").string()},
+            {"XDG_CONFIG_HOME", (folder / "config").string()},
+            {"XDG_CACHE_HOME", (folder / "cache").string()}};
+}
+
+void AddGtkTestEnvironment(std::map<std::string, std::string>& env,
+                           const std::filesystem::path& folder) {
+    env["GTK_THEME"] = "Adwaita";
+    env["NO_AT_BRIDGE"] = "1";
+    const std::string suppressions = (folder / "lsan.supp").string();
+    std::ofstream(suppressions) << "leak:libfontconfig.so\n";
+    env["LSAN_OPTIONS"] = "suppressions=" + suppressions;
+}
+
+std::string WriteScreensaver(const std::string& path, const std::string& runtimePath,
+                             const std::vector<uint8_t>& package) {
+    std::ifstream runtime(runtimePath, std::ios::binary);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << runtime.rdbuf();
+    out.write(reinterpret_cast<const char*>(package.data()),
+              static_cast<std::streamsize>(package.size()));
+    out.close();
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
 }
 
 }  // namespace glimmerbox::testing

@@ -3,6 +3,8 @@
 // with its own environment, one of its output streams readable by the test if it asks.
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -33,5 +35,21 @@ int RunProgram(const std::vector<std::string>& argv,
 
 // Everything the descriptor gives until its writer closes it; closes the descriptor.
 std::string ReadAll(int fd);
+
+// Ends the program if it still runs, so that a failed test leaves nothing behind.
+void EndIfRunning(pid_t pid);
+
+// A home of the program's own inside `folder`: its settings, caches and private run folder never
+// touch the user's.
+std::map<std::string, std::string> PrivateHomeEnvironment(const std::filesystem::path& folder);
+
+// What a GTK program under test needs: a fixed theme, no accessibility bus, and (under the leak
+// checker) fontconfig's caches, which GTK keeps for the life of the process by design, set aside.
+void AddGtkTestEnvironment(std::map<std::string, std::string>& env,
+                           const std::filesystem::path& folder);
+
+// Writes a screensaver as sspack does: the run time, then the package; returns the path.
+std::string WriteScreensaver(const std::string& path, const std::string& runtimePath,
+                             const std::vector<uint8_t>& package);
 
 }  // namespace glimmerbox::testing

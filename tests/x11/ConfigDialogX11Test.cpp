@@ -33,26 +33,10 @@ constexpr const char* kTitle = "X11 Config Test";
 class X11Config : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::create_directories(temp.File("run"));
-        fs::permissions(temp.File("run"), fs::perms::owner_all);
-        env = {{"HOME", temp.Path().string()},
-               {"XDG_RUNTIME_DIR", temp.File("run")},
-               {"XDG_CONFIG_HOME", temp.File("config")},
-               {"XDG_CACHE_HOME", temp.File("cache")},
-               {"GTK_THEME", "Adwaita"},
-               {"NO_AT_BRIDGE", "1"}};
-        // Under the leak checker: GTK's fonts keep fontconfig's caches for the life of the
-        // process by design; what is ours is still checked.
-        const std::string suppressions = temp.File("lsan.supp");
-        std::ofstream(suppressions) << "leak:libfontconfig.so\n";
-        env["LSAN_OPTIONS"] = "suppressions=" + suppressions;
+        env = PrivateHomeEnvironment(temp.Path());
+        AddGtkTestEnvironment(env, temp.Path());
     }
-    void TearDown() override {
-        if (program.pid > 0 && !WaitExit(program.pid, 0ms)) {
-            kill(program.pid, SIGKILL);
-            waitpid(program.pid, nullptr, 0);
-        }
-    }
+    void TearDown() override { EndIfRunning(program.pid); }
 
     static Color32 Colour(int32_t item) {
         return item == 0 ? MakeColor32(220, 40, 40) : MakeColor32(40, 200, 60);
@@ -77,13 +61,7 @@ class X11Config : public ::testing::Test {
             item.data.bytes = SolidPng(40, 30, Colour(i));
             spec.items.push_back(std::move(item));
         }
-        Bytes runtime = ReadFile(SAVER_PATH);
-        Bytes package = sspack::WritePackage(spec);
-        runtime.insert(runtime.end(), package.begin(), package.end());
-        std::string path = temp.File("Config.scr");
-        WriteFile(path, runtime);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
+        return WriteScreensaver(temp.File("Config.scr"), SAVER_PATH, sspack::WritePackage(spec));
     }
 
     Bitmap32 Screenshot(const std::string& keepAs = "") {

@@ -42,20 +42,8 @@ Color32 Colour(int32_t item) {
 
 class X11Presentation : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fs::create_directories(temp.File("run"));
-        fs::permissions(temp.File("run"), fs::perms::owner_all);
-        env = {{"HOME", temp.Path().string()},
-               {"XDG_RUNTIME_DIR", temp.File("run")},
-               {"XDG_CONFIG_HOME", temp.File("config")},
-               {"XDG_CACHE_HOME", temp.File("cache")}};
-    }
-    void TearDown() override {
-        if (show.pid > 0 && !WaitExit(show.pid, 0ms)) {
-            kill(show.pid, SIGKILL);
-            waitpid(show.pid, nullptr, 0);
-        }
-    }
+    void SetUp() override { env = PrivateHomeEnvironment(temp.Path()); }
+    void TearDown() override { EndIfRunning(show.pid); }
 
     // A presentation copy ("... .exe") of three pictures that change only when told to.
     std::string Build() {
@@ -70,13 +58,7 @@ class X11Presentation : public ::testing::Test {
             item.data.bytes = SolidPng(40, 30, Colour(i));
             spec.items.push_back(std::move(item));
         }
-        Bytes runtime = ReadFile(SAVER_PATH);
-        Bytes package = sspack::WritePackage(spec);
-        runtime.insert(runtime.end(), package.begin(), package.end());
-        std::string path = temp.File("Presentation.exe");
-        WriteFile(path, runtime);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
+        return WriteScreensaver(temp.File("Presentation.exe"), SAVER_PATH, sspack::WritePackage(spec));
     }
 
     Bitmap32 Screenshot(const std::string& file) {

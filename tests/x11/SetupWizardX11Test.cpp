@@ -53,26 +53,15 @@ class X11SetupWizard : public ::testing::Test {
                {"XDG_DATA_HOME", ""},
                {"XDG_CACHE_HOME", temp.File("cache")},
                {"TMPDIR", temp.File("tmp")},
-               {"PATH", "/usr/bin:/bin"},
-               {"GTK_THEME", "Adwaita"},
-               {"NO_AT_BRIDGE", "1"}};
-        // Under the leak checker: GTK's fonts keep fontconfig's caches for the life of the
-        // process by design; what is ours is still checked.
-        const std::string suppressions = temp.File("lsan.supp");
-        std::ofstream(suppressions) << "leak:libfontconfig.so\n";
-        env["LSAN_OPTIONS"] = "suppressions=" + suppressions;
+               {"PATH", "/usr/bin:/bin"}};
+        AddGtkTestEnvironment(env, temp.Path());
 
         setupFile = temp.File("Sea Setup");
         sspack::SetupSpec spec = SampleSetupSpec();
         WriteFile(setupFile, SetupFileBytes(ReadFile(SETUP_PATH), spec));
         fs::permissions(setupFile, fs::perms::owner_all);
     }
-    void TearDown() override {
-        if (program.pid > 0 && !WaitExit(program.pid, 0ms)) {
-            kill(program.pid, SIGKILL);
-            waitpid(program.pid, nullptr, 0);
-        }
-    }
+    void TearDown() override { EndIfRunning(program.pid); }
 
     bool WaitForWindow() {
         for (int attempt = 0; attempt < 100; ++attempt) {

@@ -30,20 +30,8 @@ using namespace std::chrono_literals;
 // A screensaver built in the test: the run time with a package of solid pictures.
 class X11Show : public ::testing::Test {
   protected:
-    void SetUp() override {
-        fs::create_directories(temp.File("run"));
-        fs::permissions(temp.File("run"), fs::perms::owner_all);
-        env = {{"HOME", temp.Path().string()},
-               {"XDG_RUNTIME_DIR", temp.File("run")},
-               {"XDG_CONFIG_HOME", temp.File("config")},
-               {"XDG_CACHE_HOME", temp.File("cache")}};
-    }
-    void TearDown() override {
-        if (show.pid > 0 && !WaitExit(show.pid, 0ms)) {
-            kill(show.pid, SIGKILL);
-            waitpid(show.pid, nullptr, 0);
-        }
-    }
+    void SetUp() override { env = PrivateHomeEnvironment(temp.Path()); }
+    void TearDown() override { EndIfRunning(show.pid); }
 
     std::string Build(const std::string& name, int32_t items, int32_t speed,
                       bool exitOnMove = true) {
@@ -63,13 +51,7 @@ class X11Show : public ::testing::Test {
             spec.items.push_back(std::move(item));
         }
         spec.preview = EncodeBmpPreview();
-        Bytes runtime = ReadFile(SAVER_PATH);
-        Bytes package = sspack::WritePackage(spec);
-        runtime.insert(runtime.end(), package.begin(), package.end());
-        std::string path = temp.File(name);
-        WriteFile(path, runtime);
-        fs::permissions(path, fs::perms::owner_all);
-        return path;
+        return WriteScreensaver(temp.File(name), SAVER_PATH, sspack::WritePackage(spec));
     }
 
     static Color32 Colour(int32_t item) {
