@@ -49,6 +49,14 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) {
            EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+std::string_view ExtensionOfPath(std::string_view path) {
+    size_t dot = path.find_last_of("./\\");
+    if (dot == std::string_view::npos || path[dot] != '.') {
+        return {};
+    }
+    return path.substr(dot);
+}
+
 std::string Trim(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();

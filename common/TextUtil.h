@@ -20,6 +20,10 @@ std::string Trim(std::string_view text);
 // is not a number or does not fit 32 bits.
 std::optional<int32_t> ParseInt32(std::string_view text);
 
+// A file name's extension with its dot ("photo.JPG" gives ".JPG"); empty when the last name of
+// the path has none.
+std::string_view ExtensionOfPath(std::string_view path);
+
 // Replaces every occurrence of `from` by `to`.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 

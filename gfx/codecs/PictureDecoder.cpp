@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/TextUtil.h"
 #include "gfx/codecs/BmpDecoder.h"
 #include "gfx/codecs/GifDecoder.h"
 #include "gfx/codecs/JpegDecoder.h"
@@ -32,15 +33,6 @@ bool ReadWholeFile(const std::string& path, Bytes& bytes) {
     bytes.resize(size_t(size));
     in.read(reinterpret_cast<char*>(bytes.data()), size);
     return bool(in) || size == 0;
-}
-
-std::string_view ExtensionOf(std::string_view path) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-        return {};
-    }
-    return path.substr(dot);
 }
 
 }  // namespace
@@ -151,7 +143,7 @@ std::unique_ptr<PictureDecoder> LoadPictureFile(const std::string& path,
     if (!ReadWholeFile(path, bytes)) {
         return nullptr;
     }
-    return DecodePicture(ExtensionOf(path), bytes, options);
+    return DecodePicture(ExtensionOfPath(path), bytes, options);
 }
 
 }  // namespace glimmerbox

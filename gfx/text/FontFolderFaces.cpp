@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/TextUtil.h"
 #include "common/Windows1252.h"
 
 namespace glimmerbox {
@@ -31,13 +32,6 @@ struct IndexedFace {
     bool bold = false;
     bool italic = false;
 };
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return out;
-}
 
 std::string Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -77,7 +71,7 @@ void IndexFile(FT_Library library, const std::string& path, std::vector<IndexedF
             entry.path = path;
             entry.index = static_cast<int32_t>(index);
             entry.family = face->family_name;
-            entry.familyKey = Lower(entry.family);
+            entry.familyKey = AsciiLower(entry.family);
             entry.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
             entry.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
             faces.push_back(std::move(entry));
@@ -99,7 +93,7 @@ std::vector<IndexedFace> ReadFontFolders() {
         std::vector<std::string> paths;
         for (; !error && entries != std::filesystem::directory_iterator();
              entries.increment(error)) {
-            std::string extension = Lower(entries->path().extension().string());
+            std::string extension = AsciiLower(entries->path().extension().string());
             if (extension == ".ttf" || extension == ".ttc" || extension == ".otf") {
                 paths.push_back(entries->path().string());
             }
@@ -122,7 +116,7 @@ const std::vector<IndexedFace>& InstalledFaces() {
 // The family's face closest to the asked style: its own bold or italic face before one that
 // has to be made bolder or slanted.
 bool Match(const std::string& family, bool bold, bool italic, FontFile& file) {
-    std::string key = Lower(family);
+    std::string key = AsciiLower(family);
     const IndexedFace* best = nullptr;
     int bestMismatch = 0;
     for (const IndexedFace& face : InstalledFaces()) {
@@ -168,7 +162,7 @@ FontFile FindFontFile(std::string_view face, bool bold, bool italic) {
     if (!found && !InstalledFaces().empty()) {
         Match(InstalledFaces().front().family, bold, italic, file);
     }
-    file.symbol = Lower(Trimmed(Windows1252ToUtf8(face))) == "symbol";
+    file.symbol = AsciiLower(Trimmed(Windows1252ToUtf8(face))) == "symbol";
     return file;
 }
 

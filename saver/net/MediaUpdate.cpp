@@ -153,14 +153,6 @@ std::optional<std::string> MediaUpdateFolder(Shell& shell, std::string_view save
     return *data + "glimmerbox/" + UpdateFolderName(saverName) + "/";
 }
 
-std::string ExtensionOf(std::string_view path) {
-    size_t dot = path.find_last_of("./\\");
-    if (dot == std::string_view::npos || path[dot] != '.') {
-        return {};
-    }
-    return std::string(path.substr(dot));
-}
-
 std::vector<KnownUpdate> ReadKnownUpdates(Registry& registry, std::string_view saverName) {
     std::vector<KnownUpdate> known;
     std::unique_ptr<RegistryKey> key =
@@ -407,7 +399,7 @@ void OnUpdateAdd(MediaUpdateStore& store, const TUpdateCommand& command) {
     if (!WriteWhole(folder, name, command.Data)) {
         return;
     }
-    const std::string ext = ExtensionOf(name);
+    const std::string ext(ExtensionOfPath(name));
     const ItemKind kind = KindOfExtension(ext);
     // A file that no decoder reads stays on disk but joins neither the show nor the registry.
     if (kind != ItemKind::Flash && kind != ItemKind::Video && !LoadPictureFile(fullName)) {
@@ -434,7 +426,7 @@ void AddEarlierUpdates(Registry& registry, std::string_view saverName, ItemTable
         if (!slot->active || file.empty() || !std::filesystem::is_regular_file(file, error)) {
             continue;
         }
-        items.AddItem(file, ExtensionOf(file), ReadSlotAttributes(*key, n));
+        items.AddItem(file, ExtensionOfPath(file), ReadSlotAttributes(*key, n));
     }
 }
 

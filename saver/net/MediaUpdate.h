@@ -56,9 +56,6 @@ struct MediaUpdateLimits {
     uint64_t runBytes = kMaxUpdateRunBytes;
 };
 
-// The extension of a file name or path with its dot, "" when the last component has none.
-std::string ExtensionOf(std::string_view path);
-
 // An update remembered in the registry, as the thread's known list holds it.
 struct KnownUpdate {
     std::string url;

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/Random.h"
+#include "common/TextUtil.h"
 #include "gfx/codecs/PictureHeader.h"
 #include "saver/package/WorkBudget.h"
 #include "saver/show/Placement.h"
@@ -15,15 +16,6 @@ static_assert(kMaxDecodedPixels <= kMaxPicturePixels,
 namespace {
 
 constexpr int32_t kOwnSizeCentred = 2;
-
-std::string_view ExtensionOf(std::string_view path) {
-    size_t slash = path.find_last_of("/\\");
-    size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-        return {};
-    }
-    return path.substr(dot);
-}
 
 }  // namespace
 
@@ -94,7 +86,7 @@ std::unique_ptr<PictureDecoder> DecodeFileForScreen(const std::string& path, Siz
     if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
         return nullptr;
     }
-    return DecodeForScreen(ExtensionOf(path), bytes, screen, sizeMode);
+    return DecodeForScreen(ExtensionOfPath(path), bytes, screen, sizeMode);
 }
 
 }  // namespace glimmerbox
