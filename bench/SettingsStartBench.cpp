@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -74,34 +76,54 @@ void BM_SettingsStart(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsStart)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Median of a few runs, for the results file.
-double MedianMs(int values) {
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0;  // this process's processor time: the shared machine's load and the
+                       // disk's sync latency left out
+};
+
+// Medians of a few runs, for the results file.
+Timing MedianTiming(int values) {
     Fixture fixture(values);
-    std::vector<double> times;
+    std::vector<double> walls;
+    std::vector<double> cpus;
     for (int run = 0; run < 5; ++run) {
         auto start = std::chrono::steady_clock::now();
+        std::clock_t cpuStart = std::clock();
         StartAndSave(fixture);
-        times.push_back(
+        cpus.push_back(1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        walls.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
 }
 
 }  // namespace
 
+// `--once N` runs one start and save with N values and nothing else, for counting instructions:
+//   valgrind --tool=callgrind settings_start_bench --once 100000
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--once") {
+        Fixture fixture(std::atoi(argv[2]));
+        StartAndSave(fixture);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    double t25 = MedianMs(25000);
-    double t50 = MedianMs(50000);
-    double t100 = MedianMs(100000);
-    char json[256];
+    Timing t25 = MedianTiming(25000);
+    Timing t50 = MedianTiming(50000);
+    Timing t100 = MedianTiming(100000);
+    char json[512];
     std::snprintf(json, sizeof json,
                   "{\"values_25000_ms\": %.1f, \"values_50000_ms\": %.1f, \"values_100000_ms\": "
-                  "%.1f, \"growth_100000_over_25000\": %.2f}\n",
-                  t25, t50, t100, t100 / t25);
+                  "%.1f, \"growth_100000_over_25000\": %.2f,\n"
+                  " \"cpu_25000_ms\": %.1f, \"cpu_50000_ms\": %.1f, \"cpu_100000_ms\": %.1f, "
+                  "\"cpu_growth_100000_over_25000\": %.2f}\n",
+                  t25.wallMs, t50.wallMs, t100.wallMs, t100.wallMs / t25.wallMs, t25.cpuMs,
+                  t50.cpuMs, t100.cpuMs, t100.cpuMs / t25.cpuMs);
     std::cout << json;
     std::ofstream(std::string(BENCH_RESULTS_DIR) + "/settings-start.json") << json;
     return 0;

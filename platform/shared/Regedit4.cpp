@@ -209,11 +209,14 @@ std::optional<RegistryValue> ParseData(std::string_view data) {
     return value;
 }
 
-// Joins continuation lines (a hex list ending in a backslash goes on in the next line).
-std::vector<std::pair<size_t, std::string>> LogicalLines(std::string_view text) {
-    std::vector<std::pair<size_t, std::string>> lines;
-    std::string pending;
-    size_t pendingLine = 0;
+// Hands each logical line to `take(lineNo, line)`, in order, until it returns false: a hex list
+// ending in a backslash goes on in the next line and is joined with it; every other line is a
+// view into the text. A settings file may hold a hundred thousand values, so lines are not
+// copied one by one.
+template <typename Take>
+void ForEachLogicalLine(std::string_view text, Take&& take) {
+    std::string joined;  // a continued line, joined so far
+    size_t joinedLine = 0;
     size_t lineNo = 0;
     size_t start = 0;
     while (start <= text.size()) {
@@ -221,33 +224,37 @@ std::vector<std::pair<size_t, std::string>> LogicalLines(std::string_view text) 
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        std::string line(text.substr(start, end - start));
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
         ++lineNo;
         while (!line.empty() &&
                (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-            line.pop_back();
+            line.remove_suffix(1);
         }
-        if (pending.empty()) {
-            pendingLine = lineNo;
-            pending = line;
-        } else {
+        if (!joined.empty()) {
             size_t first = line.find_first_not_of(" \t");
-            pending += first == std::string::npos ? std::string() : line.substr(first);
+            if (first != std::string_view::npos) {
+                joined.append(line.substr(first));
+            }
         }
-        bool continues =
-            !pending.empty() && pending.back() == '\\' && pending.find("=hex") != std::string::npos;
-        if (continues) {
-            pending.pop_back();
-        } else {
-            lines.emplace_back(pendingLine, std::move(pending));
-            pending.clear();
+        std::string_view logical = joined.empty() ? line : std::string_view(joined);
+        if (!logical.empty() && logical.back() == '\\' &&
+            logical.find("=hex") != std::string_view::npos) {
+            if (joined.empty()) {
+                joined.assign(line);
+                joinedLine = lineNo;
+            }
+            joined.pop_back();
+            continue;
         }
-        start = end + 1;
+        if (!take(joined.empty() ? lineNo : joinedLine, logical)) {
+            return;
+        }
+        joined.clear();
     }
-    if (!pending.empty()) {
-        lines.emplace_back(pendingLine, std::move(pending));
+    if (!joined.empty()) {
+        take(joinedLine, std::string_view(joined));
     }
-    return lines;
 }
 
 }  // namespace
@@ -274,37 +281,38 @@ std::string ToRegedit4(const RegistryTree& tree, std::string_view rootName) {
 
 std::optional<RegistryTree> FromRegedit4(std::string_view text, std::string_view rootName,
                                          std::string* error) {
-    auto fail = [&](size_t line, const std::string& why) -> std::optional<RegistryTree> {
-        if (error) {
-            *error = "line " + std::to_string(line) + ": " + why;
-        }
-        return std::nullopt;
-    };
     RegistryTree tree;
     RegistryTree::Key* current = nullptr;
     bool sawHeader = false;
-    for (auto& [lineNo, line] : LogicalLines(text)) {
+    std::string failure;
+    size_t failureLine = 0;
+    auto fail = [&](size_t line, std::string why) {
+        failureLine = line;
+        failure = std::move(why);
+        return false;
+    };
+    ForEachLogicalLine(text, [&](size_t lineNo, std::string_view line) {
         if (line.empty() || line.front() == ';') {
-            continue;
+            return true;
         }
         if (!sawHeader) {
             if (line != "REGEDIT4") {
                 return fail(lineNo, "the file does not start with REGEDIT4");
             }
             sawHeader = true;
-            continue;
+            return true;
         }
         if (line.front() == '[') {
             if (line.back() != ']') {
                 return fail(lineNo, "a key line must end in ]");
             }
-            std::string path = line.substr(1, line.size() - 2);
+            std::string_view path = line.substr(1, line.size() - 2);
             if (!EqualsIgnoreCase(path.substr(0, rootName.size()), rootName) ||
                 (path.size() > rootName.size() && path[rootName.size()] != '\\')) {
                 return fail(lineNo, "the key does not belong to " + std::string(rootName));
             }
             current = &tree.Ensure(path.substr(rootName.size()));
-            continue;
+            return true;
         }
         if (current == nullptr) {
             return fail(lineNo, "a value comes before any key");
@@ -325,14 +333,21 @@ std::optional<RegistryTree> FromRegedit4(std::string_view text, std::string_view
         if (pos >= line.size() || line[pos] != '=') {
             return fail(lineNo, "a value name must be followed by =");
         }
-        std::optional<RegistryValue> value = ParseData(std::string_view(line).substr(pos + 1));
+        std::optional<RegistryValue> value = ParseData(line.substr(pos + 1));
         if (!value) {
             return fail(lineNo, "value data not understood");
         }
         RegistryTree::SetValue(*current, name, *value);
+        return true;
+    });
+    if (failure.empty() && !sawHeader) {
+        fail(0, "the file is empty");
     }
-    if (!sawHeader) {
-        return fail(0, "the file is empty");
+    if (!failure.empty()) {
+        if (error) {
+            *error = "line " + std::to_string(failureLine) + ": " + failure;
+        }
+        return std::nullopt;
     }
     return tree;
 }

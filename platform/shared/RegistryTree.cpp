@@ -1,5 +1,7 @@
 #include "platform/shared/RegistryTree.h"
 
+#include <cstdint>
+
 #include "common/TextUtil.h"
 
 namespace glimmerbox {
@@ -102,30 +104,85 @@ std::vector<std::string> RegistryTree::ChildNames(std::string_view path) const {
     return names;
 }
 
+namespace {
+
+constexpr size_t kNotFound = SIZE_MAX;
+
+// FNV-1a over the name with ASCII letters lowered, so that names differing only in case meet.
+uint32_t NameHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+size_t FindPlace(const RegistryTree::Key& key, std::string_view name, uint32_t hash) {
+    if (key.index.empty()) {
+        return kNotFound;
+    }
+    const size_t mask = key.index.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const RegistryTree::Key::Slot& slot = key.index[at];
+        if (slot.place == 0) {
+            return kNotFound;
+        }
+        if (slot.hash == hash && EqualsIgnoreCase(key.values[slot.place - 1].first, name)) {
+            return slot.place - 1;
+        }
+    }
+}
+
+void PutSlot(std::vector<RegistryTree::Key::Slot>& index, uint32_t hash, size_t place) {
+    const size_t mask = index.size() - 1;
+    size_t at = hash & mask;
+    while (index[at].place != 0) {
+        at = (at + 1) & mask;
+    }
+    index[at] = {hash, static_cast<uint32_t>(place + 1)};
+}
+
+// Room for `count` values with at least half the slots free.
+void Reindex(RegistryTree::Key& key, size_t count) {
+    size_t size = 16;
+    while (size < 2 * count) {
+        size *= 2;
+    }
+    key.index.assign(size, {});
+    for (size_t i = 0; i < key.values.size(); ++i) {
+        PutSlot(key.index, NameHash(key.values[i].first), i);
+    }
+}
+
+}  // namespace
+
 const RegistryValue* RegistryTree::FindValue(const Key& key, std::string_view name) {
-    auto found = key.index.find(AsciiLower(name));
-    return found == key.index.end() ? nullptr : &key.values[found->second].second;
+    const size_t place = FindPlace(key, name, NameHash(name));
+    return place == kNotFound ? nullptr : &key.values[place].second;
 }
 
 void RegistryTree::SetValue(Key& key, std::string_view name, const RegistryValue& value) {
-    auto [found, inserted] = key.index.try_emplace(AsciiLower(name), key.values.size());
-    if (inserted) {
-        key.values.emplace_back(std::string(name), value);
-    } else {
-        key.values[found->second].second = value;
+    const uint32_t hash = NameHash(name);
+    const size_t place = FindPlace(key, name, hash);
+    if (place != kNotFound) {
+        key.values[place].second = value;
+        return;
     }
+    if (2 * (key.values.size() + 1) > key.index.size()) {
+        Reindex(key, 2 * (key.values.size() + 1));
+    }
+    key.values.emplace_back(std::string(name), value);
+    PutSlot(key.index, hash, key.values.size() - 1);
 }
 
 void RegistryTree::DeleteValue(Key& key, std::string_view name) {
-    auto found = key.index.find(AsciiLower(name));
-    if (found == key.index.end()) {
+    const size_t place = FindPlace(key, name, NameHash(name));
+    if (place == kNotFound) {
         return;
     }
-    key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(found->second));
-    key.index.clear();
-    for (size_t i = 0; i < key.values.size(); ++i) {
-        key.index.emplace(AsciiLower(key.values[i].first), i);
-    }
+    key.values.erase(key.values.begin() + static_cast<std::ptrdiff_t>(place));
+    Reindex(key, key.values.size());
 }
 
 bool RegistryTree::operator==(const RegistryTree& other) const {

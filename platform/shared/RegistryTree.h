@@ -2,10 +2,10 @@
 // The registry of one root as a tree of keys and values. Stores keep one tree per root: the
 // headless platform in memory, the Linux platform in REGEDIT4 files.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -19,9 +19,17 @@ class RegistryTree {
         // In the order they were first set; change them through SetValue and DeleteValue,
         // which keep the index.
         std::vector<std::pair<std::string, RegistryValue>> values;
-        // Lower-cased name to its place in `values`: a key with many values (a hand-edited
-        // settings file) is read and written in linear time, not in the square of the count.
-        std::unordered_map<std::string, size_t> index;
+        // The values by name, ignoring ASCII case: open addressing over a power-of-two number
+        // of slots, at most half of them used, each the name's hash and its place in `values`
+        // plus one (0 for an empty slot). A key with many values (a hand-edited settings file)
+        // is read and written in linear time: one contiguous array, where a table of separately
+        // allocated nodes made every lookup a walk through memory that grew slower per value as
+        // the key outgrew the processor's caches.
+        struct Slot {
+            uint32_t hash = 0;
+            uint32_t place = 0;
+        };
+        std::vector<Slot> index;
     };
 
     // Paths and names compare without regard to ASCII case.

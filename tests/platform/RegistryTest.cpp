@@ -79,6 +79,34 @@ TEST(RegistryTree, ValuesKeepTheirOrderThroughChangesAndDeletions) {
     EXPECT_EQ(RegistryTree::FindValue(key, "F")->number, 6u);
 }
 
+// Enough values for the index to grow many times and be rebuilt after deletions: every name is
+// found in any letter case, a deleted one is not, and an overwrite in other letters keeps the
+// first spelling.
+TEST(RegistryTree, FindsEveryValueOfAKeyWithManyValues) {
+    RegistryTree tree;
+    RegistryTree::Key& key = tree.Ensure("K");
+    constexpr uint32_t kCount = 5000;
+    for (uint32_t i = 0; i < kCount; ++i) {
+        RegistryTree::SetValue(key, "Value" + std::to_string(i), RegistryValue::Dword(i));
+    }
+    for (uint32_t i = 0; i < kCount; i += 7) {
+        RegistryTree::DeleteValue(key, "VALUE" + std::to_string(i));
+    }
+    RegistryTree::SetValue(key, "vALUE1", RegistryValue::Dword(99));
+    ASSERT_EQ(key.values.size(), kCount - (kCount + 6) / 7);
+    EXPECT_EQ(key.values[0].first, "Value1");
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const RegistryValue* value = RegistryTree::FindValue(key, "vAlUe" + std::to_string(i));
+        if (i % 7 == 0) {
+            EXPECT_EQ(value, nullptr) << i;
+        } else {
+            ASSERT_NE(value, nullptr) << i;
+            EXPECT_EQ(value->number, i == 1 ? 99u : i);
+        }
+    }
+    EXPECT_EQ(RegistryTree::FindValue(key, "Value"), nullptr);
+}
+
 TEST(RegistryTree, ReadsFilesWrittenByHandIncludingContinuedHexLines) {
     const std::string text =
         "REGEDIT4\r\n"
