@@ -13,6 +13,7 @@
 #include "tests/support/HandPackage.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPictures.h"
+#include "tools/sspack/EntryBlocks.h"
 #include "tools/sspack/Manifest.h"
 #include "tools/sspack/PackageJson.h"
 #include "tools/sspack/PreviewPicture.h"
@@ -168,6 +169,8 @@ TEST_F(Sspack, BuildThenInspectRoundTripsEveryField) {
         RunCommand(std::string(SSPACK_PATH) + " inspect " + temp.File("out.scr"));
     ASSERT_EQ(inspect.status, 0) << inspect.output;
     Json out = Json::parse(inspect.output);
+    // Written a piece at a time, and laid out as one dump of the whole would be.
+    EXPECT_EQ(inspect.output, out.dump(2) + "\n");
 
     EXPECT_EQ(out["PackageStart"], 4096);
     EXPECT_EQ(out["FileSize"], std::filesystem::file_size(temp.File("out.scr")));
@@ -453,6 +456,64 @@ TEST_F(Sspack, InspectReadsPackagesOfAnyCorrectWriter) {
     }
     EXPECT_TRUE(out["Masks"].empty());
     EXPECT_EQ(out["Sections"][5]["Start"], 77);
+    // Empty tables and absent sections are laid out as one dump of the whole would be too.
+    std::ostringstream text;
+    WriteInspection(temp.File("hand.scr"), text);
+    EXPECT_EQ(text.str(), out.dump(2));
+}
+
+// Inspect inflates with its own, faster inflater; what it hands over and how it ends must be
+// what the run time's extraction gives for the same entry, damaged or not.
+TEST_F(Sspack, EntryBlocksMatchTheRunTimesExtraction) {
+    const Bytes plain = Pattern(1'300'000, 5);  // more than two blocks
+    const Bytes packed = testing::Deflate(plain);
+    const int64_t stored = static_cast<int64_t>(packed.size());
+    const int64_t unpacked = static_cast<int64_t>(plain.size());
+    Bytes flipped = packed;
+    flipped[flipped.size() / 2] ^= 0x55;
+    Bytes badChecksum = packed;
+    badChecksum.back() ^= 1;
+    Bytes noHeader(packed.begin() + 2, packed.end());
+    struct Case {
+        const char* what;
+        Bytes data;
+        int64_t unpackedSize;
+        int64_t storedSize;
+    };
+    const Case cases[] = {
+        {"whole", packed, unpacked, stored},
+        {"declared shorter than the stream", packed, unpacked - 1000, stored},
+        {"declared longer than the stream", packed, unpacked + 1000, stored},
+        {"stored bytes cut", packed, unpacked, stored / 2},
+        {"damaged in the middle", flipped, unpacked, stored},
+        {"wrong checksum", badChecksum, unpacked, stored},
+        {"no zlib header", noHeader, unpacked, stored - 2},
+        {"beyond the inflate ratio", packed, kMaxInflateRatio * stored + 65, stored},
+        {"past the end of the file", packed, unpacked, stored + 1},
+        {"empty", testing::Deflate({}), 0, static_cast<int64_t>(testing::Deflate({}).size())},
+    };
+    for (const Case& c : cases) {
+        Bytes file = Pattern(100, 1);
+        file.insert(file.end(), c.data.begin(), c.data.end());
+        testing::WriteFile(temp.File("entry.bin"), file);
+        EntryLocation entry{EntryCompression::Compressed, c.unpackedSize, c.storedSize, 100};
+        Bytes expected;
+        Bytes got;
+        ExtractResult runTime =
+            ExtractInBlocks(temp.File("entry.bin"), entry, [&](std::span<const uint8_t> block) {
+                expected.insert(expected.end(), block.begin(), block.end());
+                return true;
+            });
+        ExtractResult inspect =
+            ReadEntryBlocks(temp.File("entry.bin"), entry, [&](std::span<const uint8_t> block) {
+                got.insert(got.end(), block.begin(), block.end());
+                return true;
+            });
+        EXPECT_EQ(inspect, runTime) << c.what;
+        if (runTime != ExtractResult::Failed) {
+            EXPECT_EQ(got, expected) << c.what;
+        }
+    }
 }
 
 TEST_F(Sspack, InspectOfADamagedFileSaysWhatIsWrongInOneLine) {
@@ -465,8 +526,20 @@ TEST_F(Sspack, InspectOfADamagedFileSaysWhatIsWrongInOneLine) {
     hand.sections[6] = items;
     hand.sections[11] = HandPackage::StringBlock({"Hand"});
     hand.integers[8] = 1;
+    const Bytes cut = hand.Build({});
+    // Damage in the second item, behind an intact first one: still just the one line.
+    Bytes fine = Pattern(500, 3);
+    Bytes fineFirst = HandPackage::Record840(2 * 840, 500, 0, ".png");
+    Bytes cutSecond =
+        HandPackage::Record840(2 * 840 + 500, 4444, static_cast<int32_t>(packed.size()), ".png");
+    fineFirst.insert(fineFirst.end(), cutSecond.begin(), cutSecond.end());
+    fineFirst.insert(fineFirst.end(), fine.begin(), fine.end());
+    fineFirst.insert(fineFirst.end(), packed.begin(), packed.end());
+    hand.sections[6] = fineFirst;
+    hand.integers[8] = 2;
     const std::pair<std::string, Bytes> files[] = {
-        {"cut.scr", hand.Build({})},
+        {"cut.scr", cut},
+        {"cut-second.scr", hand.Build({})},
         {"plain.scr", Pattern(3000, 1)},
         {"empty.scr", Bytes{}},
     };

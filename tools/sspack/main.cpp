@@ -224,7 +224,11 @@ int Inspect(const std::vector<std::string>& args) {
         return 2;
     }
     try {
-        std::cout << glimmerbox::sspack::InspectPackage(args[0]).dump(2) << "\n";
+        glimmerbox::sspack::WriteInspection(args[0], std::cout);
+        if (!(std::cout << "\n").flush()) {
+            std::cerr << "sspack inspect: " << args[0] << ": the output could not be written\n";
+            return 1;
+        }
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "sspack inspect: " << args[0] << ": " << error.what() << "\n";
