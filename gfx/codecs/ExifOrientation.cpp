@@ -68,6 +68,10 @@ int32_t JpegExifOrientation(std::span<const uint8_t> jpeg) {
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 
+Size OrientedSize(Size size, int32_t orientation) {
+    return orientation >= 5 && orientation <= 8 ? Size{size.height, size.width} : size;
+}
+
 void ApplyExifOrientation(Bitmap32& picture, int32_t orientation) {
     if (orientation < 2 || orientation > 8 || picture.Empty()) {
         return;

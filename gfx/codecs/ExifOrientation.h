@@ -18,4 +18,8 @@ int32_t JpegExifOrientation(std::span<const uint8_t> jpeg);
 // 7 transposed the other way, 8 turned a quarter anticlockwise). Other values leave it alone.
 void ApplyExifOrientation(Bitmap32& picture, int32_t orientation);
 
+// The size of a picture of `size` after the turn for `orientation`: 5 to 8 swap its sides. Its
+// own inverse, so it also turns a shown size back into the stored picture's terms.
+Size OrientedSize(Size size, int32_t orientation);
+
 }  // namespace glimmerbox

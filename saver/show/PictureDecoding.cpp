@@ -4,6 +4,7 @@
 
 #include "common/Random.h"
 #include "common/TextUtil.h"
+#include "gfx/codecs/ExifOrientation.h"
 #include "gfx/codecs/PictureHeader.h"
 #include "saver/package/WorkBudget.h"
 #include "saver/show/Placement.h"
@@ -62,7 +63,12 @@ std::unique_ptr<PictureDecoder> DecodeForScreen(std::string_view extension,
     DecodeOptions options = BudgetedDecodeOptions(screen);
     if (format == PictureFormat::Jpeg) {
         if (std::optional<PictureHeaderInfo> header = ReadPictureHeader(format, data)) {
-            options.targetSize = DrawnSize(sizeMode, screen, header->size);
+            // A camera's portrait is stored sideways and drawn upright, while the DCT scale
+            // applies to it as stored: the drawn size comes from the upright size and is turned
+            // back before it becomes the target, or the portrait decodes too small one way.
+            const int32_t orientation = JpegExifOrientation(data);
+            const Size drawn = DrawnSize(sizeMode, screen, OrientedSize(header->size, orientation));
+            options.targetSize = OrientedSize(drawn, orientation);
         }
     }
     // The other formats have no scaled decoding; their decoders refuse a header over the
