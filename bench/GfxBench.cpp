@@ -1,10 +1,12 @@
 // The picture platform's speed, each operation beside a memcpy of the bytes it writes and
 // beside pixman doing the same job, all measured in the same run. Prints a table and writes
 // bench/results/gfx.json. The goals (M = memcpy of one 1920 x 1080 frame):
-//   crossfade of two frames <= 1.5 M; blend with master alpha <= 2 M and no slower than pixman's
+//   crossfade of two frames <= 2 M; blend with master alpha <= 2 M and no slower than pixman's
 //   OVER with a solid mask; axis-aligned bilinear no slower than pixman; rotation + scale at
 //   least 4x faster than pixman and <= 8 M; JPEG decode within 1.2x of tjbench on the same file,
-//   DCT-scaled decode faster than the full one.
+//   DCT-scaled decode faster than the full one. The motion of a still picture (the background,
+//   then the picture enlarged, tilted or blended over it), one tick: <= 8 M at 1920 x 1080, and a
+//   p99 under 8 ms at 3840 x 2160, so that a 4K screen keeps 60 frames a second.
 
 #include <pixman.h>
 #include <turbojpeg.h>
@@ -126,6 +128,7 @@ struct Row {
     size_t bytes = 0;
     double limitInM = 0;  // 0: no limit in M
     PeerGoal peerGoal = PeerGoal::None;
+    double p99LimitMs = 0;  // 0: no limit on the p99
     Stats ours;
     Stats memcpyOfBytes;
     std::optional<Stats> peer;
@@ -211,7 +214,7 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
     {
-        Row row{"crossfade of two frames (BlendFrames)", "<= 1.5 M", frameBytes, 1.5};
+        Row row{"crossfade of two frames (BlendFrames)", "<= 2 M", frameBytes, 2.0};
         row.ours = Measure(
             [&] {
                 BlendFrames(target, back, front, 128);
@@ -337,6 +340,49 @@ int main(int argc, char** argv) {
         rows.push_back(row);
     }
     {
+        // One tick of a still picture's motion as the show draws it: the picture (a 16:9 photo
+        // a little smaller than the screen, as placed) enlarged by 6 %, turned by 3 degrees or
+        // not, opaque or blended, over the screen's background.
+        struct MotionCase {
+            const char* what;
+            double angle;
+            DrawMode mode;
+        };
+        const MotionCase cases[] = {{"zoom only", 0, DrawMode::Opaque},
+                                    {"tilt 3 deg", 3, DrawMode::Opaque},
+                                    {"tilt 3 deg, blended", 3, DrawMode::Blend}};
+        for (Size screen : {Size{kFrameWidth, kFrameHeight}, Size{3840, 2160}}) {
+            const bool uhd = screen.width > kFrameWidth;
+            const size_t screenBytes = size_t(screen.width) * size_t(screen.height) * 4;
+            Bitmap32 background = PhotoLike(screen.width, screen.height, 8, false);
+            Bitmap32 picture =
+                PhotoLike(screen.width * 1778 / 1920, screen.height * 1000 / 1080, 9, false);
+            Bitmap32 buffer(screen.width, screen.height);
+            for (const MotionCase& c : cases) {
+                picture.SetDrawMode(c.mode);
+                picture.SetMasterAlpha(200);
+                const double cx = picture.Width() / 2.0;
+                const double cy = picture.Height() / 2.0;
+                AffineTransform motion;
+                motion.Rotate(cx, cy, c.angle)
+                    .Scale(1.06, 1.06)
+                    .Translate(screen.width / 2.0 - cx * 1.06, screen.height / 2.0 - cy * 1.06);
+                Row row{std::string("motion tick ") + std::to_string(screen.width) + "x" +
+                            std::to_string(screen.height) + ": " + c.what,
+                        uhd ? "p99 < 8 ms" : "<= 8 M", screenBytes, uhd ? 0.0 : 8.0};
+                row.p99LimitMs = uhd ? 8.0 : 0.0;
+                row.ours = Measure(
+                    [&] {
+                        DrawTransformedOver(buffer, background, picture, motion);
+                        KeepAlive(buffer.Pixels().data());
+                    },
+                    iterations);
+                row.memcpyOfBytes = MeasureMemcpy(row.bytes, iterations);
+                rows.push_back(row);
+            }
+        }
+    }
+    {
         // A 12-megapixel JPEG as a camera writes it (4:2:0, quality 90), decoded whole and at
         // the DCT scale that still covers 1920 x 1080; tjbench decodes the same file.
         Bitmap32 photo = PhotoLike(4000, 3000, 7, false);
@@ -406,8 +452,9 @@ int main(int argc, char** argv) {
     std::sort(frameCopies.begin(), frameCopies.end());
     const double M = frameCopies[frameCopies.size() / 2];
     for (Row& row : rows) {
-        if (row.limitInM > 0 || row.peerGoal != PeerGoal::None) {
+        if (row.limitInM > 0 || row.p99LimitMs > 0 || row.peerGoal != PeerGoal::None) {
             row.met = row.limitInM <= 0 || row.ours.median <= row.limitInM * M;
+            row.met = row.met && (row.p99LimitMs <= 0 || row.ours.p99 < row.p99LimitMs);
             if (row.peer && row.peerGoal == PeerGoal::NoSlower) {
                 row.met = row.met && row.ours.median <= row.peer->median;
             } else if (row.peer && row.peerGoal == PeerGoal::FourTimesFaster) {

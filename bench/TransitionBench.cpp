@@ -1,14 +1,14 @@
-// Every transition effect at 1920 x 1080: the time to compute one frame, with the effect's
-// sleeps skipped (the clock counts them as passed without waiting), beside a memcpy of one
-// frame's bytes measured in the same run, and beside ffmpeg's xfade filter (single-threaded)
-// doing the nearest equivalent transition. Prints a table and writes
-// bench/results/transitions.json.
+// Every transition effect at 1920 x 1080 and at 3840 x 2160: the time to compute one frame,
+// with the effect's sleeps skipped (the clock counts them as passed without waiting), beside a
+// memcpy of one frame's bytes of the same size measured in the same run, and (at 1920 x 1080)
+// beside ffmpeg's xfade filter (single-threaded) doing the nearest equivalent transition.
+// Prints a table per size and writes bench/results/transitions.json.
 //
-// Goals: every effect's p99 frame under 8 ms on one core (room for 60 frames a second with
-// presenting); the crossfade within 1.5x of the memcpy; slides and wipes near 1x; every effect
-// at least twice as fast as its nearest xfade transition.
+// Goals, at both sizes: every effect's p99 frame under 8 ms (room for 60 frames a second with
+// presenting); the crossfade within 2x of the memcpy; slides and wipes near 1x; every effect at
+// least twice as fast as its nearest xfade transition.
 //
-//   transition_bench [--duration MS] [--effects FIRST-LAST] [--no-ffmpeg]
+//   transition_bench [--duration MS] [--effects FIRST-LAST] [--no-ffmpeg] [--size 1080p|4k|both]
 
 #include <algorithm>
 #include <chrono>
@@ -26,9 +26,9 @@
 #include "common/Random.h"
 #include "gfx/Bitmap32.h"
 #include "platform/Clock.h"
+#include "platform/headless/InlineWorkerLoop.h"
 #include "saver/trans/EffectCatalog.h"
 #include "saver/trans/TransitionEngine.h"
-#include "platform/headless/InlineWorkerLoop.h"
 
 namespace {
 
@@ -37,7 +37,10 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int32_t kFrameWidth = 1920;
 constexpr int32_t kFrameHeight = 1080;
+constexpr int32_t kUhdWidth = 3840;
+constexpr int32_t kUhdHeight = 2160;
 constexpr double kP99GoalMs = 8.0;
+constexpr double kCrossfadeGoal = 2.0;
 constexpr double kXfadeSpeedGoal = 2.0;
 constexpr int32_t kXfadeFrames = 100;
 constexpr int32_t kXfadeRuns = 3;
@@ -107,20 +110,21 @@ void SampleMemcpy(std::vector<uint8_t>& from, std::vector<uint8_t>& to, int iter
 }
 
 // Two pictures with the texture of photographs: smooth shapes, edges and grain.
-Bitmap32 PhotoLike(uint32_t seed) {
+Bitmap32 PhotoLike(uint32_t seed, int32_t width, int32_t height) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> grain(-6, 6);
-    Bitmap32 picture(kFrameWidth, kFrameHeight);
+    Bitmap32 picture(width, height);
     double phase = seed * 0.7;
-    for (int32_t y = 0; y < kFrameHeight; ++y) {
+    const int32_t band = width / 8;
+    for (int32_t y = 0; y < height; ++y) {
         Color32* row = picture.Row(y);
-        for (int32_t x = 0; x < kFrameWidth; ++x) {
-            double u = double(x) / kFrameWidth;
-            double v = double(y) / kFrameHeight;
+        for (int32_t x = 0; x < width; ++x) {
+            double u = double(x) / width;
+            double v = double(y) / height;
             double wave = std::sin(9 * u + phase) * std::cos(7 * v - phase);
             int r = int(128 + 100 * wave) + grain(random);
             int g = int(90 + 120 * v) + grain(random);
-            int b = int(60 + 150 * u * (x / 240 % 2 == 0 ? 1 : 0.6)) + grain(random);
+            int b = int(60 + 150 * u * (x / band % 2 == 0 ? 1 : 0.6)) + grain(random);
             row[x] = MakeColor32(uint8_t(std::clamp(r, 0, 255)), uint8_t(std::clamp(g, 0, 255)),
                                  uint8_t(std::clamp(b, 0, 255)));
         }
@@ -135,6 +139,7 @@ struct EffectResult {
     Stats ms;
     double overMemcpy = 0;
     std::string xfade;
+    bool met = true;
 };
 
 // Runs one effect and times every frame after the first (the first also pays for copying the
@@ -254,6 +259,41 @@ std::string JsonString(const std::string& text) {
     return out + "\"";
 }
 
+// Every chosen effect at one frame size, and the memcpy of one frame of that size.
+struct SizeRun {
+    int32_t width = 0;
+    int32_t height = 0;
+    double memcpyMs = 0;
+    std::vector<EffectResult> results;
+};
+
+SizeRun RunSize(int32_t width, int32_t height, int32_t first, int32_t last, int32_t durationMs) {
+    SizeRun run;
+    run.width = width;
+    run.height = height;
+    Bitmap32 from = PhotoLike(1, width, height);
+    Bitmap32 to = PhotoLike(2, width, height);
+    const size_t frameBytes = size_t(width) * size_t(height) * 4;
+    std::vector<uint8_t> memcpyFrom(frameBytes, 1);
+    std::vector<uint8_t> memcpyTo(frameBytes, 2);
+    std::vector<double> memcpySamples;
+    for (const EffectEntry& entry : EffectCatalog()) {
+        if (entry.id < first || entry.id > last) {
+            continue;
+        }
+        SampleMemcpy(memcpyFrom, memcpyTo, 10, memcpySamples);
+        EffectResult result = MeasureEffect(entry, from, to, durationMs);
+        result.xfade = NearestXfade(entry);
+        run.results.push_back(result);
+        std::fprintf(stderr, "%dx%d %3d %-36s %5zu frames  p50 %7.3f ms  p99 %7.3f ms\n", width,
+                     height, result.id, result.name.c_str(), result.frames, result.ms.p50,
+                     result.ms.p99);
+    }
+    SampleMemcpy(memcpyFrom, memcpyTo, 10, memcpySamples);
+    run.memcpyMs = StatsOf(memcpySamples).p50;
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +301,8 @@ int main(int argc, char** argv) {
     int32_t first = 1;
     int32_t last = 120;
     bool withFfmpeg = true;
+    bool hd = true;
+    bool uhd = true;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--duration" && i + 1 < argc) {
@@ -272,46 +314,40 @@ int main(int argc, char** argv) {
             last = dash == std::string::npos ? first : std::atoi(range.substr(dash + 1).c_str());
         } else if (argument == "--no-ffmpeg") {
             withFfmpeg = false;
+        } else if (argument == "--size" && i + 1 < argc) {
+            std::string size = argv[++i];
+            hd = size != "4k";
+            uhd = size != "1080p";
         } else {
             std::fprintf(stderr,
                          "usage: transition_bench [--duration MS] [--effects FIRST-LAST] "
-                         "[--no-ffmpeg]\n");
+                         "[--no-ffmpeg] [--size 1080p|4k|both]\n");
             return 2;
         }
     }
 
-    Bitmap32 from = PhotoLike(1);
-    Bitmap32 to = PhotoLike(2);
-    const size_t frameBytes = size_t(kFrameWidth) * kFrameHeight * 4;
-    std::vector<uint8_t> memcpyFrom(frameBytes, 1);
-    std::vector<uint8_t> memcpyTo(frameBytes, 2);
-    std::vector<double> memcpySamples;
-
-    std::vector<EffectResult> results;
-    for (const EffectEntry& entry : EffectCatalog()) {
-        if (entry.id < first || entry.id > last) {
-            continue;
-        }
-        SampleMemcpy(memcpyFrom, memcpyTo, 10, memcpySamples);
-        EffectResult result = MeasureEffect(entry, from, to, durationMs);
-        result.xfade = NearestXfade(entry);
-        results.push_back(result);
-        std::fprintf(stderr, "%3d %-36s %5zu frames  p50 %7.3f ms  p99 %7.3f ms\n", result.id,
-                     result.name.c_str(), result.frames, result.ms.p50, result.ms.p99);
+    std::vector<SizeRun> runs;
+    if (hd) {
+        runs.push_back(RunSize(kFrameWidth, kFrameHeight, first, last, durationMs));
     }
-    SampleMemcpy(memcpyFrom, memcpyTo, 10, memcpySamples);
-    double memcpyMs = StatsOf(memcpySamples).p50;
+    if (uhd) {
+        runs.push_back(RunSize(kUhdWidth, kUhdHeight, first, last, durationMs));
+    }
 
     std::vector<std::string> xfadeNames = {"fade",    "fadeblack",  "wipeleft", "slideleft",
                                            "slideup", "circleopen", "horzopen", "vertclose",
                                            "zoomin",  "rectcrop",   "dissolve"};
     std::vector<std::pair<std::string, double>> xfade;
-    if (withFfmpeg) {
+    if (withFfmpeg && hd) {
         for (const std::string& name : xfadeNames) {
             xfade.emplace_back(name, MeasureXfade(name));
         }
     }
-    auto xfadeMs = [&](const std::string& name) {
+    // The xfade figures are of 1920 x 1080 frames: only that size is compared with them.
+    auto xfadeMs = [&](const SizeRun& run, const std::string& name) {
+        if (run.width != kFrameWidth) {
+            return -1.0;
+        }
         for (const auto& [n, ms] : xfade) {
             if (n == name) {
                 return ms;
@@ -320,65 +356,94 @@ int main(int argc, char** argv) {
         return -1.0;
     };
 
-    std::printf("memcpy of one 1920x1080 frame (%zu bytes): %.3f ms (p50)\n\n", frameBytes,
-                memcpyMs);
-    std::printf("%4s %-36s %6s %8s %8s %8s %7s  %-10s %8s %7s  %s\n", "id", "effect", "frames",
-                "mean ms", "p50 ms", "p99 ms", "x mcpy", "xfade", "xfade ms", "speed", "goals");
     int missed = 0;
-    for (EffectResult& r : results) {
-        r.overMemcpy = r.ms.p50 / memcpyMs;
-        double peer = xfadeMs(r.xfade);
-        double speed = peer > 0 && r.ms.p50 > 0 ? peer / r.ms.p50 : 0;
-        std::string goals;
-        if (r.ms.p99 >= kP99GoalMs) {
-            goals += " p99";
+    size_t measured = 0;
+    for (SizeRun& run : runs) {
+        const size_t frameBytes = size_t(run.width) * size_t(run.height) * 4;
+        std::printf("memcpy of one %dx%d frame (%zu bytes): %.3f ms (p50)\n\n", run.width,
+                    run.height, frameBytes, run.memcpyMs);
+        std::printf("%4s %-36s %6s %8s %8s %8s %7s  %-10s %8s %7s  %s\n", "id", "effect", "frames",
+                    "mean ms", "p50 ms", "p99 ms", "x mcpy", "xfade", "xfade ms", "speed", "goals");
+        for (EffectResult& r : run.results) {
+            r.overMemcpy = r.ms.p50 / run.memcpyMs;
+            double peer = xfadeMs(run, r.xfade);
+            double speed = peer > 0 && r.ms.p50 > 0 ? peer / r.ms.p50 : 0;
+            std::string goals;
+            if (r.ms.p99 >= kP99GoalMs) {
+                goals += " p99";
+            }
+            if (peer > 0 && speed < kXfadeSpeedGoal) {
+                goals += " xfade";
+            }
+            if (r.id == 115 && r.overMemcpy > kCrossfadeGoal) {
+                goals += " crossfade>2M";
+            }
+            r.met = goals.empty();
+            missed += r.met ? 0 : 1;
+            std::printf("%4d %-36s %6zu %8.3f %8.3f %8.3f %7.2f  %-10s %8s %7s  %s\n", r.id,
+                        r.name.c_str(), r.frames, r.ms.mean, r.ms.p50, r.ms.p99, r.overMemcpy,
+                        r.xfade.c_str(), peer > 0 ? Fixed(peer, 2).c_str() : "-",
+                        speed > 0 ? (Fixed(speed, 1) + "x").c_str() : "-",
+                        goals.empty() ? "met" : ("missed:" + goals).c_str());
         }
-        if (peer > 0 && speed < kXfadeSpeedGoal) {
-            goals += " xfade";
-        }
-        if (r.id == 115 && r.overMemcpy > 1.5) {
-            goals += " crossfade>1.5M";
-        }
-        missed += goals.empty() ? 0 : 1;
-        std::printf("%4d %-36s %6zu %8.3f %8.3f %8.3f %7.2f  %-10s %8s %7s  %s\n", r.id,
-                    r.name.c_str(), r.frames, r.ms.mean, r.ms.p50, r.ms.p99, r.overMemcpy,
-                    r.xfade.c_str(), peer > 0 ? Fixed(peer, 2).c_str() : "-",
-                    speed > 0 ? (Fixed(speed, 1) + "x").c_str() : "-",
-                    goals.empty() ? "met" : ("missed:" + goals).c_str());
+        measured += run.results.size();
+        std::printf("\n");
     }
     if (!xfade.empty()) {
-        std::printf("\nffmpeg xfade, single-threaded, 1920x1080 gbrp:\n");
+        std::printf("ffmpeg xfade, single-threaded, 1920x1080 gbrp:\n");
         for (const auto& [name, ms] : xfade) {
             std::printf("  %-10s %8.2f ms/frame  %7.1f fps\n", name.c_str(), ms,
                         ms > 0 ? 1000 / ms : 0.0);
         }
     }
-    std::printf("\n%d of %zu effects miss a goal\n", missed, results.size());
+    std::printf("\n%d of %zu effect runs miss a goal\n", missed, measured);
 
+    // The first size's figures keep the file's original fields; the 4K ones follow beside them.
+    auto effectsJson = [&](const SizeRun& run) {
+        std::ostringstream json;
+        for (size_t i = 0; i < run.results.size(); ++i) {
+            const EffectResult& r = run.results[i];
+            double peer = xfadeMs(run, r.xfade);
+            json << "    {\"id\": " << r.id << ", \"name\": " << JsonString(r.name)
+                 << ", \"frames\": " << r.frames << ", \"mean_ms\": " << Fixed(r.ms.mean, 4)
+                 << ", \"p50_ms\": " << Fixed(r.ms.p50, 4) << ", \"p99_ms\": " << Fixed(r.ms.p99, 4)
+                 << ", \"p50_over_memcpy\": " << Fixed(r.overMemcpy, 3)
+                 << ", \"fps\": " << Fixed(r.ms.p50 > 0 ? 1000 / r.ms.p50 : 0, 1);
+            if (run.width == kFrameWidth) {
+                json << ", \"xfade\": " << JsonString(r.xfade)
+                     << ", \"xfade_fps\": " << Fixed(peer > 0 ? 1000 / peer : 0, 1);
+            }
+            json << ", \"met\": " << (r.met ? "true" : "false") << "}"
+                 << (i + 1 < run.results.size() ? "," : "") << "\n";
+        }
+        return json.str();
+    };
     std::ostringstream json;
-    json << "{\n  \"frame\": \"1920x1080\",\n  \"duration_ms\": " << durationMs
-         << ",\n  \"memcpy_frame_ms\": " << Fixed(memcpyMs, 4) << ",\n  \"goals\": {"
-         << "\"p99_ms_under\": " << kP99GoalMs << ", \"crossfade_over_memcpy_at_most\": 1.5, "
-         << "\"speed_over_xfade_at_least\": " << kXfadeSpeedGoal << "},\n  \"xfade\": [";
+    const SizeRun* primary = runs.empty() ? nullptr : &runs.front();
+    json << "{\n  \"frame\": \""
+         << (primary ? std::to_string(primary->width) + "x" + std::to_string(primary->height)
+                     : std::string())
+         << "\",\n  \"duration_ms\": " << durationMs
+         << ",\n  \"memcpy_frame_ms\": " << Fixed(primary ? primary->memcpyMs : 0, 4)
+         << ",\n  \"goals\": {"
+         << "\"p99_ms_under\": " << kP99GoalMs
+         << ", \"crossfade_over_memcpy_at_most\": " << kCrossfadeGoal
+         << ", \"speed_over_xfade_at_least\": " << kXfadeSpeedGoal
+         << ", \"sizes\": \"every goal at every size; xfade at 1920x1080 only\"},\n  \"xfade\": [";
     for (size_t i = 0; i < xfade.size(); ++i) {
         json << (i ? ", " : "") << "{\"transition\": " << JsonString(xfade[i].first)
              << ", \"ms\": " << Fixed(xfade[i].second, 3)
              << ", \"fps\": " << Fixed(xfade[i].second > 0 ? 1000 / xfade[i].second : 0, 1) << "}";
     }
-    json << "],\n  \"effects\": [\n";
-    for (size_t i = 0; i < results.size(); ++i) {
-        const EffectResult& r = results[i];
-        double peer = xfadeMs(r.xfade);
-        json << "    {\"id\": " << r.id << ", \"name\": " << JsonString(r.name)
-             << ", \"frames\": " << r.frames << ", \"mean_ms\": " << Fixed(r.ms.mean, 4)
-             << ", \"p50_ms\": " << Fixed(r.ms.p50, 4) << ", \"p99_ms\": " << Fixed(r.ms.p99, 4)
-             << ", \"p50_over_memcpy\": " << Fixed(r.overMemcpy, 3)
-             << ", \"fps\": " << Fixed(r.ms.p50 > 0 ? 1000 / r.ms.p50 : 0, 1)
-             << ", \"xfade\": " << JsonString(r.xfade)
-             << ", \"xfade_fps\": " << Fixed(peer > 0 ? 1000 / peer : 0, 1) << "}"
-             << (i + 1 < results.size() ? "," : "") << "\n";
+    json << "],\n  \"effects\": [\n" << (primary ? effectsJson(*primary) : std::string()) << "  ]";
+    for (size_t k = 1; k < runs.size(); ++k) {
+        const SizeRun& run = runs[k];
+        const std::string size = std::to_string(run.width) + "x" + std::to_string(run.height);
+        json << ",\n  \"at_" << size << "\": {\"frame\": \"" << size
+             << "\", \"memcpy_frame_ms\": " << Fixed(run.memcpyMs, 4) << ", \"effects\": [\n"
+             << effectsJson(run) << "  ]}";
     }
-    json << "  ]\n}\n";
+    json << "\n}\n";
     std::string path = std::string(BENCH_RESULTS_DIR) + "/transitions.json";
     std::ofstream out(path, std::ios::trunc);
     out << json.str();

@@ -1,5 +1,6 @@
 #include "gfx/Affine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include "gfx/LinearSample.h"
 #include "gfx/PixelKernels.h"
+#include "gfx/RowParallel.h"
 #include "gfx/simd/SimdKernels.h"
 
 namespace glimmerbox {
@@ -166,6 +168,208 @@ void DrawTransformed(Bitmap32& target, const Bitmap32& source, const Rect& srcRe
     DrawTransformedAt(BestSimdLevel(), target, source, srcRect, transform);
 }
 
+namespace {
+
+#if defined(GLIMMERBOX_X86_SIMD)
+
+// The columns of a transformation without rotation: every row takes the same column taps, so
+// they are worked out once, and each row is the linear filter's two passes, down (two source
+// rows blended) and across (the taps gathered from the blend), as in StretchLinear.
+struct SeparableColumns {
+    int64_t from = 0;  // the drawn target columns [from, to)
+    int64_t to = 0;
+    // The source columns the taps reach: [firstColumn, firstColumn + span).
+    int32_t firstColumn = 0;
+    size_t span = 0;
+    std::vector<int32_t> offsets;  // left tap, from firstColumn
+    std::vector<uint32_t> pairs;   // weights (128 - w) | w << 16
+};
+
+SeparableColumns MakeSeparableColumns(const Setup& setup, const Rect& srcRect, int32_t width) {
+    const FixedInverse& m = *setup.inverse;
+    const int32_t bits = kPositionBits;
+    const int64_t half = int64_t(1) << (bits - 1);
+    SeparableColumns columns;
+    columns.from = 0;
+    columns.to = width;
+    NarrowSpan(m.u0, m.ux, int64_t(srcRect.left) << bits, int64_t(srcRect.right) << bits,
+               columns.from, columns.to);
+    if (columns.from >= columns.to) {
+        return columns;
+    }
+    const size_t count = size_t(columns.to - columns.from);
+    columns.offsets.resize(count);
+    columns.pairs.resize(count);
+    // The vector passes always read the pixel right of the first tap, so a sample resting on
+    // the last column is taken as the pair (last - 1, last) with the whole weight on the second.
+    int32_t lowest = setup.src.right;
+    int32_t highest = setup.src.left;
+    for (size_t i = 0; i < count; ++i) {
+        linear::Taps taps = linear::TapsAt(m.u0 + (columns.from + int64_t(i)) * m.ux - half,
+                                           setup.src.left, setup.src.right - 1);
+        if (taps.first == taps.second) {
+            taps.first -= 1;
+            taps.weight = 128;
+        }
+        columns.offsets[i] = taps.first;
+        columns.pairs[i] = uint32_t(128 - taps.weight) | uint32_t(taps.weight) << 16;
+        lowest = std::min(lowest, taps.first);
+        highest = std::max(highest, taps.first + 1);
+    }
+    columns.firstColumn = lowest;
+    columns.span = size_t(highest - lowest + 1);
+    for (int32_t& offset : columns.offsets) {
+        offset -= lowest;
+    }
+    return columns;
+}
+
+#endif
+
+// The fast paths draw each target row on its own from the source (and the background), so the
+// rows may be shared out over two cores with the same pixels.
+void DrawTransformedRows(SimdLevel level, Bitmap32& target, const Bitmap32* background,
+                         const Bitmap32& source, const Rect& srcRect,
+                         const AffineTransform& transform) {
+#if defined(GLIMMERBOX_X86_SIMD)
+    auto copyBackground = [&](int32_t y, int64_t from, int64_t to) {
+        if (background == nullptr) {
+            return;
+        }
+        const Color32* back = background->Row(y);
+        Color32* row = target.Row(y);
+        std::copy(back, back + from, row);
+        std::copy(back + to, back + target.Width(), row + to);
+    };
+    const int64_t pixels = int64_t(target.Width()) * target.Height();
+    Setup setup;
+    if (!Prepare(target, source, srcRect, transform, setup)) {
+        if (background != nullptr) {
+            DrawRowsInParallel(target.Height(), pixels, [&](int32_t first, int32_t last) {
+                for (int32_t y = first; y < last; ++y) {
+                    copyBackground(y, target.Width(), target.Width());
+                }
+            });
+        }
+        return;
+    }
+    const FixedInverse& m = *setup.inverse;
+    const int32_t bits = kPositionBits;
+    const int64_t half = int64_t(1) << (bits - 1);
+    const int32_t width = target.Width();
+    // Where the blend reads its back pixels: the background, or what the target holds.
+    auto backRow = [&](int32_t y) {
+        return background != nullptr ? background->Row(y) : target.Row(y);
+    };
+
+    if (m.uy == 0 && m.vx == 0 && setup.src.Width() >= 2) {
+        const SeparableColumns columns = MakeSeparableColumns(setup, srcRect, width);
+        const bool avx2 = level >= SimdLevel::Avx2;
+        auto blendRows = avx2 ? simd::LinearBlendRowsAvx2 : simd::LinearBlendRowsSse2;
+        auto gather = avx2 ? simd::LinearGatherRowAvx2 : simd::LinearGatherRowSse2;
+        const size_t count = columns.from < columns.to ? size_t(columns.to - columns.from) : 0;
+        DrawRowsInParallel(target.Height(), pixels, [&](int32_t first, int32_t last) {
+            // Four sums per column, and room for the 16-byte loads of the last pair.
+            std::vector<int16_t> sums(4 * columns.span + 8);
+            std::vector<Color32> samples(setup.blend ? count : 0);
+            for (int32_t y = first; y < last; ++y) {
+                const int64_t v = m.v0 + y * m.vy;
+                if (count == 0 || v < (int64_t(srcRect.top) << bits) ||
+                    v >= (int64_t(srcRect.bottom) << bits)) {
+                    copyBackground(y, width, width);
+                    continue;
+                }
+                copyBackground(y, columns.from, columns.to);
+                linear::Taps taps = linear::TapsAt(v - half, setup.src.top, setup.src.bottom - 1);
+                blendRows(sums.data(), source.Row(taps.first) + columns.firstColumn,
+                          source.Row(taps.second) + columns.firstColumn, taps.weight, columns.span);
+                Color32* row = target.Row(y) + columns.from;
+                if (setup.blend) {
+                    gather(samples.data(), sums.data(), columns.offsets.data(),
+                           columns.pairs.data(), count);
+                    BlendRowAt(level, row, backRow(y) + columns.from, samples.data(), count,
+                               setup.master);
+                } else {
+                    gather(row, sums.data(), columns.offsets.data(), columns.pairs.data(), count);
+                }
+            }
+        });
+        return;
+    }
+
+    auto sampleLine = level >= SimdLevel::Avx512 ? simd::LinearLineAvx512
+                      : level >= SimdLevel::Avx2 ? simd::LinearLineAvx2
+                                                 : simd::LinearLineSse2;
+    simd::LinearLine line{};
+    line.pixels = source.Pixels().data();
+    line.stride = source.Width();
+    line.minX = setup.src.left;
+    line.maxX = setup.src.right - 1;
+    line.minY = setup.src.top;
+    line.maxY = setup.src.bottom - 1;
+    line.du = m.ux;
+    line.dv = m.vx;
+    // A turned picture is read along slanting lines: a whole target row would cross a
+    // hundred source rows and leave them before the next target row comes back to them. The
+    // rows are drawn in columns of tiles instead, whose source pixels stay in the caches from
+    // one target row to the next. (Each pixel's position is its own, so the order does not
+    // change a pixel.)
+    constexpr int64_t kTileColumns = 256;
+    constexpr int32_t kTileRows = 32;
+    DrawRowsInParallel(target.Height(), pixels, [&](int32_t first, int32_t last) {
+        std::vector<Color32> samples(setup.blend ? size_t(kTileColumns) : 0);
+        simd::LinearLine rowLine = line;
+        for (int32_t band = first; band < last; band += kTileRows) {
+            const int32_t bandEnd = std::min(last, band + kTileRows);
+            for (int64_t tile = 0; tile < width; tile += kTileColumns) {
+                const int64_t tileEnd = std::min<int64_t>(width, tile + kTileColumns);
+                for (int32_t y = band; y < bandEnd; ++y) {
+                    int64_t uStart = m.u0 + y * m.uy;
+                    int64_t vStart = m.v0 + y * m.vy;
+                    int64_t from = tile;
+                    int64_t to = tileEnd;
+                    NarrowSpan(uStart, m.ux, int64_t(srcRect.left) << bits,
+                               int64_t(srcRect.right) << bits, from, to);
+                    NarrowSpan(vStart, m.vx, int64_t(srcRect.top) << bits,
+                               int64_t(srcRect.bottom) << bits, from, to);
+                    Color32* row = target.Row(y);
+                    if (from >= to) {
+                        if (background != nullptr) {
+                            std::copy(background->Row(y) + tile, background->Row(y) + tileEnd,
+                                      row + tile);
+                        }
+                        continue;
+                    }
+                    if (background != nullptr) {
+                        const Color32* back = background->Row(y);
+                        std::copy(back + tile, back + from, row + tile);
+                        std::copy(back + to, back + tileEnd, row + to);
+                    }
+                    size_t count = size_t(to - from);
+                    rowLine.u = uStart + from * m.ux - half;
+                    rowLine.v = vStart + from * m.vx - half;
+                    if (setup.blend) {
+                        sampleLine(samples.data(), rowLine, count);
+                        BlendRowAt(level, row + from, backRow(y) + from, samples.data(), count,
+                                   setup.master);
+                    } else {
+                        sampleLine(row + from, rowLine, count);
+                    }
+                }
+            }
+        }
+    });
+#else
+    (void)level;
+    if (background != nullptr) {
+        target.CopyRect(0, 0, *background, background->BoundsRect());
+    }
+    DrawTransformedReference(target, source, srcRect, transform);
+#endif
+}
+
+}  // namespace
+
 void DrawTransformedAt(SimdLevel level, Bitmap32& target, const Bitmap32& source,
                        const Rect& srcRect, const AffineTransform& transform) {
     if (&target == &source) {
@@ -176,58 +380,29 @@ void DrawTransformedAt(SimdLevel level, Bitmap32& target, const Bitmap32& source
         DrawTransformedAt(level, target, copy, srcRect, transform);
         return;
     }
-#if defined(GLIMMERBOX_X86_SIMD)
     if (level == SimdLevel::Scalar) {
         DrawTransformedReference(target, source, srcRect, transform);
         return;
     }
-    Setup setup;
-    if (!Prepare(target, source, srcRect, transform, setup)) {
+    DrawTransformedRows(level, target, nullptr, source, srcRect, transform);
+}
+
+void DrawTransformedOver(Bitmap32& target, const Bitmap32& background, const Bitmap32& source,
+                         const AffineTransform& transform) {
+    DrawTransformedOverAt(BestSimdLevel(), target, background, source, transform);
+}
+
+void DrawTransformedOverAt(SimdLevel level, Bitmap32& target, const Bitmap32& background,
+                           const Bitmap32& source, const AffineTransform& transform) {
+    // The one-pass form needs a background that covers the target exactly and is neither the
+    // target nor drawn from it; anything else takes the two steps it stands for.
+    if (level == SimdLevel::Scalar || &source == &target || &background == &target ||
+        background.Width() != target.Width() || background.Height() != target.Height()) {
+        target.CopyRect(0, 0, background, background.BoundsRect());
+        DrawTransformedAt(level, target, source, source.BoundsRect(), transform);
         return;
     }
-    auto sampleLine = level >= SimdLevel::Avx512 ? simd::LinearLineAvx512
-                      : level >= SimdLevel::Avx2 ? simd::LinearLineAvx2
-                                                 : simd::LinearLineSse2;
-    const FixedInverse& m = *setup.inverse;
-    const int32_t bits = kPositionBits;
-    const int64_t half = int64_t(1) << (bits - 1);
-    simd::LinearLine line{};
-    line.pixels = source.Pixels().data();
-    line.stride = source.Width();
-    line.minX = setup.src.left;
-    line.maxX = setup.src.right - 1;
-    line.minY = setup.src.top;
-    line.maxY = setup.src.bottom - 1;
-    line.du = m.ux;
-    line.dv = m.vx;
-    std::vector<Color32> samples(size_t(target.Width()));
-    for (int32_t y = 0; y < target.Height(); ++y) {
-        int64_t uStart = m.u0 + y * m.uy;
-        int64_t vStart = m.v0 + y * m.vy;
-        int64_t from = 0;
-        int64_t to = target.Width();
-        NarrowSpan(uStart, m.ux, int64_t(srcRect.left) << bits, int64_t(srcRect.right) << bits,
-                   from, to);
-        NarrowSpan(vStart, m.vx, int64_t(srcRect.top) << bits, int64_t(srcRect.bottom) << bits,
-                   from, to);
-        if (from >= to) {
-            continue;
-        }
-        size_t count = size_t(to - from);
-        line.u = uStart + from * m.ux - half;
-        line.v = vStart + from * m.vx - half;
-        Color32* row = target.Row(y) + from;
-        if (setup.blend) {
-            sampleLine(samples.data(), line, count);
-            BlendRowAt(level, row, row, samples.data(), count, setup.master);
-        } else {
-            sampleLine(row, line, count);
-        }
-    }
-#else
-    (void)level;
-    DrawTransformedReference(target, source, srcRect, transform);
-#endif
+    DrawTransformedRows(level, target, &background, source, source.BoundsRect(), transform);
 }
 
 }  // namespace glimmerbox

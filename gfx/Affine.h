@@ -45,6 +45,15 @@ void DrawTransformed(Bitmap32& target, const Bitmap32& source, const AffineTrans
 void DrawTransformed(Bitmap32& target, const Bitmap32& source, const Rect& srcRect,
                      const AffineTransform& transform);
 
+// A frame of a moving picture in one pass: the background, then the source drawn over it
+// through the transformation. Equal to copying the background into the target and calling
+// DrawTransformed, but every target pixel is written once. A background of another size than
+// the target is copied as CopyRect would and the drawing follows.
+void DrawTransformedOver(Bitmap32& target, const Bitmap32& background, const Bitmap32& source,
+                         const AffineTransform& transform);
+void DrawTransformedOverAt(SimdLevel level, Bitmap32& target, const Bitmap32& background,
+                           const Bitmap32& source, const AffineTransform& transform);
+
 // The same with the vector kernels of one level (Scalar is the reference below).
 void DrawTransformedAt(SimdLevel level, Bitmap32& target, const Bitmap32& source,
                        const Rect& srcRect, const AffineTransform& transform);

@@ -4,6 +4,7 @@
 
 #include "gfx/LinearFilter.h"
 #include "gfx/PixelKernels.h"
+#include "gfx/RowParallel.h"
 
 namespace glimmerbox {
 
@@ -144,11 +145,19 @@ void Bitmap32::CopyRect(int32_t x, int32_t y, const Bitmap32& source, const Rect
     dst.right = dst.left + src.Width();
     dst.bottom = dst.top + src.Height();
     Rect clipped = Intersect(dst, BoundsRect());
-    for (int32_t row = clipped.top; row < clipped.bottom; ++row) {
-        const Color32* from =
-            source.Row(src.top + row - dst.top) + src.left + clipped.left - dst.left;
-        std::copy(from, from + clipped.Width(), Row(row) + clipped.left);
+    if (clipped.Empty()) {
+        return;
     }
+    // A 4K frame is 33 MB: two cores copy it sooner than one.
+    DrawRowsInParallel(
+        clipped.Height(), int64_t(clipped.Width()) * clipped.Height(),
+        [&](int32_t first, int32_t last) {
+            for (int32_t row = clipped.top + first; row < clipped.top + last; ++row) {
+                const Color32* from =
+                    source.Row(src.top + row - dst.top) + src.left + clipped.left - dst.left;
+                std::copy(from, from + clipped.Width(), Row(row) + clipped.left);
+            }
+        });
 }
 
 void Bitmap32::Draw(int32_t x, int32_t y, const Bitmap32& source) {
@@ -184,23 +193,35 @@ void Bitmap32::Draw(const Rect& dstRect, const Rect& srcRect, const Bitmap32& so
     int32_t width = map.clipped.Width();
     // Consecutive source columns (always so when nothing is stretched across) need no gather.
     bool contiguous = map.columns.back() - map.columns.front() == width - 1;
-    std::vector<Color32> gathered(contiguous ? 0 : size_t(width));
-    for (size_t j = 0; j < map.rows.size(); ++j) {
-        const Color32* from = source.Row(map.rows[j]);
-        Color32* to = Row(map.clipped.top + int32_t(j)) + map.clipped.left;
-        const Color32* row = from + map.columns.front();
-        if (!contiguous) {
-            for (int32_t i = 0; i < width; ++i) {
-                gathered[size_t(i)] = from[map.columns[size_t(i)]];
+    // Rows are drawn independently of each other, so large drawings (a zoom over a 4K screen)
+    // share them out over two cores.
+    const int64_t pixels = int64_t(width) * int64_t(map.rows.size());
+    DrawRowsInParallel(int32_t(map.rows.size()), pixels, [&](int32_t first, int32_t last) {
+        std::vector<Color32> gathered(contiguous ? 0 : size_t(width));
+        for (size_t j = size_t(first); j < size_t(last); ++j) {
+            const Color32* from = source.Row(map.rows[j]);
+            Color32* to = Row(map.clipped.top + int32_t(j)) + map.clipped.left;
+            // An enlarged picture shows a source row on several target rows: opaque, the row
+            // just drawn is the same pixels, and a copy of it costs less than a gather.
+            if (!blend && j > size_t(first) && map.rows[j] == map.rows[j - 1]) {
+                const Color32* previous = to - width_;
+                std::copy(previous, previous + width, to);
+                continue;
             }
-            row = gathered.data();
+            const Color32* row = from + map.columns.front();
+            if (!contiguous) {
+                for (int32_t i = 0; i < width; ++i) {
+                    gathered[size_t(i)] = from[map.columns[size_t(i)]];
+                }
+                row = gathered.data();
+            }
+            if (blend) {
+                BlendRow(to, to, row, size_t(width), master);
+            } else {
+                std::copy(row, row + width, to);
+            }
         }
-        if (blend) {
-            BlendRow(to, to, row, size_t(width), master);
-        } else {
-            std::copy(row, row + width, to);
-        }
-    }
+    });
 }
 
 }  // namespace glimmerbox

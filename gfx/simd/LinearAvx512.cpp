@@ -1,6 +1,11 @@
 // AVX-512 form of the affine sampling kernel (LinearLineAvx2 sixteen pixels at a time, with the
 // same results). The 512-bit unpack, pack and byte-shuffle instructions work within each
 // 128-bit quarter, which the layout follows: one pixel per quarter while it is computed.
+//
+// A picture turned by a few degrees and enlarged a little (a still picture's motion) takes its
+// sixteen samples from a short stretch of two or three source rows. Such a block loads those
+// stretches whole and picks the tap pairs out of them with permutes, which costs far less than
+// gathering them pixel by pixel; any other block gathers. Both give the same tap pairs.
 
 // GCC 12 warns about the placeholder operand inside its own AVX-512 intrinsics.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -12,6 +17,25 @@
 #include "gfx/simd/SimdKernels.h"
 
 namespace glimmerbox::simd {
+
+namespace {
+
+// The first column tap of a position, as the vector lanes compute it (with a tap on the last
+// column moved one left).
+inline int32_t ColumnTap(int64_t u, const LinearLine& line) {
+    const int64_t low = int64_t(line.minX) << 16;
+    const int64_t high = int64_t(line.maxX) << 16;
+    const int32_t x = int32_t(((u < low ? low : u > high ? high : u) + 256) >> 16);
+    return x == line.maxX ? x - 1 : x;
+}
+
+inline int32_t RowTap(int64_t v, const LinearLine& line) {
+    const int64_t low = int64_t(line.minY) << 16;
+    const int64_t high = int64_t(line.maxY) << 16;
+    return int32_t(((v < low ? low : v > high ? high : v) + 256) >> 16);
+}
+
+}  // namespace
 
 void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
     // The same limits as the AVX2 form: positions in 32-bit lanes, indexes below 2^31.
@@ -58,6 +82,13 @@ void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
     const __m512i byChannel =
         _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
     const long long* base = reinterpret_cast<const long long*>(line.pixels);
+    // For the loaded stretches: where the pairs of pixels 0-7 and 8-15 find their two taps.
+    const __m512i pairLanesLow = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+    const __m512i pairLanesHigh =
+        _mm512_setr_epi32(8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14, 15, 15);
+    const __m512i rightTap = _mm512_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1);
+    // A stretch is 32 pixels: the taps of a block must lie within it.
+    const int32_t stretchSpan = 30;
     size_t i = 0;
     for (; i + 16 <= count; i += 16) {
         // Taps and weights as in LinearLineAvx2.
@@ -82,15 +113,78 @@ void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
         u = _mm512_add_epi32(u, stepU);
         v = _mm512_add_epi32(v, stepV);
 
+        // The taps run monotonically along the line: the first and last pixels bound them.
+        // They are worked out again in scalar registers, so that the loads below need not wait
+        // for the vector lanes.
+        const int64_t uFirst = line.u + int64_t(i) * line.du;
+        const int64_t vFirst = line.v + int64_t(i) * line.dv;
+        const int32_t xFirst = ColumnTap(uFirst, line);
+        const int32_t xLast = ColumnTap(uFirst + 15 * line.du, line);
+        const int32_t yFirst = RowTap(vFirst, line);
+        const int32_t yLast = RowTap(vFirst + 15 * line.dv, line);
+        const int32_t xLow = xFirst < xLast ? xFirst : xLast;
+        const int32_t yLow = yFirst < yLast ? yFirst : yLast;
+        const bool stretches = (xFirst < xLast ? xLast - xFirst : xFirst - xLast) <= stretchSpan &&
+                               (yFirst < yLast ? yLast - yFirst : yFirst - yLast) <= 1;
+        __m512i pairs[2][2];  // [top, bottom][pixels 0-7, 8-15], as (left, right) tap pairs
+        if (stretches) {
+            // Rows yLow .. yLow + 2 from column xLow on; columns past the last are not read
+            // (no pair uses them), and a row past the last is only ever taken with weight 0.
+            const int32_t valid = line.maxX + 1 - xLow;
+            const bool whole = valid >= 32;
+            const uint32_t columns = whole ? ~0u : (1u << valid) - 1;
+            const __mmask16 low = __mmask16(columns);
+            const __mmask16 high = __mmask16(columns >> 16);
+            const __m512i relative = _mm512_sub_epi32(x0, _mm512_set1_epi32(xLow));
+            const __m512i at[2] = {
+                _mm512_add_epi32(_mm512_permutexvar_epi32(pairLanesLow, relative), rightTap),
+                _mm512_add_epi32(_mm512_permutexvar_epi32(pairLanesHigh, relative), rightTap)};
+            // The next target row reads these rows again and the one below them: fetch that
+            // one now, as the slanting reads leave the processor nothing to predict.
+            {
+                const int32_t y = yLow + 3 < line.maxY ? yLow + 3 : line.maxY;
+                const char* ahead =
+                    reinterpret_cast<const char*>(line.pixels + y * line.stride + xLow);
+                _mm_prefetch(ahead, _MM_HINT_T0);
+                _mm_prefetch(ahead + 64, _MM_HINT_T0);
+                _mm_prefetch(ahead + 127, _MM_HINT_T0);
+            }
+            __m512i rows[3][2];
+            for (int r = 0; r < 3; ++r) {
+                const int32_t y = yLow + r < line.maxY ? yLow + r : line.maxY;
+                const uint32_t* from = line.pixels + y * line.stride + xLow;
+                const __m512i first16 =
+                    whole ? _mm512_loadu_si512(from) : _mm512_maskz_loadu_epi32(low, from);
+                const __m512i next16 = whole ? _mm512_loadu_si512(from + 16)
+                                             : _mm512_maskz_loadu_epi32(high, from + 16);
+                rows[r][0] = _mm512_permutex2var_epi32(first16, at[0], next16);
+                rows[r][1] = _mm512_permutex2var_epi32(first16, at[1], next16);
+            }
+            // Per pixel: the upper tap row is yLow or yLow + 1, the lower one the row after it,
+            // or the upper row again where its weight is 0 (as `below` above).
+            const __mmask16 second = _mm512_cmpgt_epi32_mask(y0, _mm512_set1_epi32(yLow));
+            for (int q = 0; q < 2; ++q) {
+                const __mmask8 lower = __mmask8(second >> (8 * q));
+                const __mmask8 same = __mmask8(oneRow >> (8 * q));
+                pairs[0][q] = _mm512_mask_blend_epi64(lower, rows[0][q], rows[1][q]);
+                pairs[1][q] = _mm512_mask_blend_epi64(
+                    same, _mm512_mask_blend_epi64(lower, rows[1][q], rows[2][q]), pairs[0][q]);
+            }
+        } else {
+            for (int q = 0; q < 2; ++q) {
+                __m256i at =
+                    q == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
+                __m256i atBelow =
+                    q == 0 ? _mm512_castsi512_si256(below) : _mm512_extracti64x4_epi64(below, 1);
+                pairs[0][q] = _mm512_i32gather_epi64(at, base, 4);
+                pairs[1][q] = _mm512_i32gather_epi64(atBelow, base, 4);
+            }
+        }
+
         __m512i octets[2];
         for (int q = 0; q < 2; ++q) {
-            __m256i at =
-                q == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
-            __m256i atBelow =
-                q == 0 ? _mm512_castsi512_si256(below) : _mm512_extracti64x4_epi64(below, 1);
-            __m512i top = _mm512_shuffle_epi8(_mm512_i32gather_epi64(at, base, 4), byChannel);
-            __m512i bottom =
-                _mm512_shuffle_epi8(_mm512_i32gather_epi64(atBelow, base, 4), byChannel);
+            __m512i top = _mm512_shuffle_epi8(pairs[0][q], byChannel);
+            __m512i bottom = _mm512_shuffle_epi8(pairs[1][q], byChannel);
             // Quarters hold pixels 8q + (0, 2, 4, 6) in the first, 8q + (1, 3, 5, 7) in the
             // second.
             __m512i first = _mm512_unpacklo_epi8(top, bottom);

@@ -209,7 +209,6 @@ void PictureAnimation::Tick(bool final) {
         if (!final) {
             AdvanceMotion();
         }
-        buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
         if (header.MotionRandom || header.MotionTilt) {
             const int32_t margin = header.MotionTilt ? 1 : 0;
             double scale = startRect_.Width() == 0
@@ -226,8 +225,11 @@ void PictureAnimation::Tick(bool final) {
             transform.Scale(scale, scale);
             transform.Translate(curRect_.left - placedRect_.left, curRect_.top - placedRect_.top);
             transform.Translate(placedRect_.left - margin, placedRect_.top - margin);
-            DrawTransformed(buffer, imageFrame_, transform);
+            // The background and the picture in one pass: each pixel of the screen is written
+            // once per tick.
+            DrawTransformedOver(buffer, gifBg_, imageFrame_, transform);
         } else {
+            buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
             buffer.Draw(placedRect_.left + frameCut_.x, placedRect_.top + frameCut_.y, imageFrame_);
         }
         drawOverlays();

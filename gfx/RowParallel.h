@@ -1,0 +1,25 @@
+#pragma once
+// Drawing a large picture on two cores: the rows are handed out in small runs to the calling
+// thread and to one helper thread, whichever is free first. Every row must be computed on its
+// own (from the inputs alone, never from rows drawn before it), so the pixels are the same
+// whatever the split; the split only changes who draws them.
+
+#include <cstdint>
+#include <functional>
+
+namespace glimmerbox {
+
+// Rows [first, last) of some drawing.
+using RowRangeDrawing = std::function<void(int32_t first, int32_t last)>;
+
+// Whether a drawing of so many pixels is split at all: below this the hand-over costs more than
+// it saves, and a 1920 x 1080 frame stays on the calling thread.
+constexpr int64_t kRowParallelPixels = int64_t(1) << 22;
+
+// Runs `draw` over rows [0, rowCount), each row exactly once. The drawing is split only when
+// `pixels` reaches kRowParallelPixels, the processor has a second core and the helper thread
+// is not serving another caller at the moment; otherwise it runs here in one call. Returns when
+// every row is drawn.
+void DrawRowsInParallel(int32_t rowCount, int64_t pixels, const RowRangeDrawing& draw);
+
+}  // namespace glimmerbox
