@@ -41,6 +41,9 @@ HeadlessWindow::HeadlessWindow(const ScreenRect& bounds, bool embedded)
 void HeadlessWindow::Present(const Bitmap32& picture, int32_t x, int32_t y) {
     surface_.CopyRect(x, y, picture, picture.BoundsRect());
     ++presents_;
+    if (presentObserver_) {
+        presentObserver_();
+    }
 }
 
 void HeadlessWindow::Show() {

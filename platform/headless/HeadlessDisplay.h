@@ -39,6 +39,11 @@ class HeadlessWindow : public ShowWindow {
     // What the window shows now.
     const Bitmap32& Surface() const { return surface_; }
     uint64_t PresentCount() const { return presents_; }
+    // Runs after each present, on the presenting thread (a transition's frames come from its
+    // worker): benchmarks time frames with it.
+    void SetPresentObserver(std::function<void()> observer) {
+        presentObserver_ = std::move(observer);
+    }
     // Runs the paint handler if the window was invalidated.
     void PaintIfInvalid();
 
@@ -51,6 +56,7 @@ class HeadlessWindow : public ShowWindow {
     bool invalid_ = false;
     bool visible_ = false;
     uint64_t presents_ = 0;
+    std::function<void()> presentObserver_;
 };
 
 class HeadlessDisplay : public Display {

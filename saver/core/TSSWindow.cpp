@@ -572,6 +572,8 @@ void TSSWindow::FormClose(EndedBy endedBy) {
     if (slideshow_) {
         slideshow_->SlideTimer().SetEnabled(false);
         slideshow_->Animation().Timer().SetEnabled(false);
+        // An item still being prepared is not shown any more.
+        slideshow_->Preparation().Cancel();
     }
     for (auto& window : windows_) {
         if (window) {

@@ -1,9 +1,6 @@
 // Composing an item into a finished screen picture and putting it on screen, directly or
 // through a transition.
 
-#include <filesystem>
-#include <fstream>
-
 #include "common/Random.h"
 #include "common/TextUtil.h"
 #include "common/Trace.h"
@@ -24,20 +21,6 @@
 #include "saver/trans/TransitionEngine.h"
 
 namespace glimmerbox {
-
-namespace {
-
-bool IsKnownPictureExtension(const std::string& ext) {
-    return FormatFromExtension(ext) != PictureFormat::Unknown;
-}
-
-bool CopyFile(const std::string& from, const std::string& to) {
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    return !error;
-}
-
-}  // namespace
 
 bool Slideshow::LoadMask(int32_t maskIndex) {
     const SaverPackage& package = ctx_.data.Package();
@@ -65,10 +48,99 @@ bool Slideshow::LoadMask(int32_t maskIndex) {
     return true;
 }
 
-void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
+int32_t Slideshow::NextTargetScreen() const {
+    return targetScreen_ + 1 >= ctx_.screens.ScreenCount ? 0 : targetScreen_ + 1;
+}
+
+int32_t Slideshow::ItemSizeMode(const ShowItem& item) const {
+    if (ctx_.previewMode) {
+        return 1;
+    }
+    return item.SizeMode == -1 ? ctx_.data.Settings().Stretch : item.SizeMode;
+}
+
+ItemRequest Slideshow::RequestFor(int32_t index, int32_t screenIndex) const {
+    const ItemTable& items = ctx_.data.Items();
+    const ShowItem& item = items.Item(index);
+    const SaverPackage& package = ctx_.data.Package();
+    ItemRequest request;
+    request.index = index;
+    request.ext = item.Ext;
+    request.kind = KindOfExtension(item.Ext);
+    request.programPath = package.ProgramPath();
+    request.entry = package.ItemEntry(item);
+    request.localFile = items.Extra(index).LocalFile;
+    if (request.kind == ItemKind::Flash || request.kind == ItemKind::Video) {
+        if (std::optional<std::string> work = ctx_.data.WorkFolder()) {
+            request.movieFile = *work + "SSIMG" + item.Ext;
+        }
+    } else {
+        const ShowScreen& screen = ctx_.screens[screenIndex];
+        request.screen = {screen.Width(), screen.Height()};
+        request.sizeMode = ItemSizeMode(item);
+    }
+    return request;
+}
+
+void Slideshow::PrefetchNext() {
+    const ItemTable& items = ctx_.data.Items();
+    const int32_t next = sequencer_.NextItem;
+    if (ctx_.previewMode || items.ItemCount() < 2 || !items.ValidIndex(next)) {
+        return;
+    }
+    // A movie's work file belongs to the player of the movie on screen; movies are unpacked
+    // when their turn comes.
+    const ItemKind kind = KindOfExtension(items.Item(next).Ext);
+    if (kind == ItemKind::Flash || kind == ItemKind::Video) {
+        return;
+    }
+    preparation_->Prefetch(RequestFor(next, NextTargetScreen()));
+}
+
+void Slideshow::LoadImage(int32_t index, bool fromDesktop, std::function<void()> then) {
+    const ItemTable& items = ctx_.data.Items();
+    if (!items.ValidIndex(index)) {
+        ComposeItem(index, fromDesktop, nullptr);
+        if (then) {
+            then();
+        }
+        return;
+    }
+    flashShowing_ = false;
+    StopGif();
+    // A video still playing (the presentation moved on) gives the screen back.
+    if (videoPlaying_) {
+        movies_->StopVideo();
+    }
+    const ItemKind kind = KindOfExtension(items.Item(index).Ext);
+    if (fromDesktop && kind != ItemKind::Flash && kind != ItemKind::Video) {
+        // The desktop is shown first; the picture comes with the next slide.
+        ComposeItem(index, fromDesktop, nullptr);
+        if (then) {
+            then();
+        }
+        return;
+    }
+    ItemRequest request = RequestFor(index, NextTargetScreen());
+    preparation_->Take(request, [this, index, fromDesktop, request,
+                                 then = std::move(then)](PreparedItem& prepared) mutable {
+        // A media update may have changed the items while the work ran: then the item is
+        // prepared again as it is now.
+        const ItemTable& items = ctx_.data.Items();
+        if (items.ValidIndex(index) && !(RequestFor(index, NextTargetScreen()) == request)) {
+            LoadImage(index, fromDesktop, std::move(then));
+            return;
+        }
+        ComposeItem(index, fromDesktop, &prepared);
+        if (then) {
+            then();
+        }
+    });
+}
+
+void Slideshow::ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepared) {
     const ShowScreens& screens = ctx_.screens;
     const int32_t count = screens.ScreenCount;
-    std::optional<std::string> tempFile;
     try {
         backgrounds_.RenewIfAsked();
         const ItemTable& items = ctx_.data.Items();
@@ -110,42 +182,17 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
         }
 
         if (index >= 0 && validItem) {
-            flashShowing_ = false;
-            StopGif();
-            // A video still playing (the presentation moved on) gives the screen back.
-            if (videoPlaying_) {
-                movies_->StopVideo();
-            }
             const ShowItem& item = items.Item(index);
-            const SaverPackage& package = ctx_.data.Package();
-            std::optional<std::string> work = ctx_.data.WorkFolder();
-            if (work) {
-                tempFile = *work + "SSIMG" + ext;
-            }
-            const std::string& localFile = items.Extra(index).LocalFile;
             const ItemKind kind = KindOfExtension(ext);
-            MemoryStream stream;
-            std::optional<std::string> file;
-            if (!localFile.empty()) {
-                if (tempFile && CopyFile(localFile, *tempFile)) {
-                    file = tempFile;
-                }
-            } else if (IsKnownPictureExtension(ext) || kind == ItemKind::Flash) {
-                ExtractToStream(stream, package.ProgramPath(), package.ItemEntry(item),
-                                kMaxInMemoryEntryBytes);
-            } else if (tempFile) {
-                ExtractToFile(package.ProgramPath(), *tempFile, package.ItemEntry(item));
-                file = tempFile;
-            }
             if (kind == ItemKind::Flash || kind == ItemKind::Video) {
-                ShowMovie(index, kind, stream, file, screenCopy, ownCopies);
-                // The movie's player owns its work file from here on.
-                tempFile.reset();
+                PreparedItem none;
+                PreparedItem& movie = prepared ? *prepared : none;
+                ShowMovie(index, kind, movie.stream, movie.file, screenCopy, ownCopies);
                 drawDirect_ = false;
                 return;
             }
             if (!fromDesktop) {
-                targetScreen_ = targetScreen_ + 1 >= count ? 0 : targetScreen_ + 1;
+                targetScreen_ = NextTargetScreen();
                 const int32_t target = targetScreen_;
                 animation_->SetBackground(screens[target].ScreenBackground);
                 if (target != 0 && !ownCopies[static_cast<size_t>(target)].Empty()) {
@@ -159,7 +206,7 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
                 }
                 memImage_ = Bitmap32();
                 itemMask_ = Bitmap32();
-                if (!DecodeItem(index, ext, stream, file)) {
+                if (!prepared || !DecodeItem(*prepared)) {
                     throw std::runtime_error("the item does not decode");
                 }
                 BuildItemPicture(index, screenCopy);
@@ -183,34 +230,13 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop) {
     } catch (const std::exception& error) {
         Trace(std::string("Err: ") + error.what());
     }
-    if (tempFile) {
-        std::error_code ignored;
-        std::filesystem::remove(*tempFile, ignored);
-    }
 }
 
-bool Slideshow::DecodeItem(int32_t index, const std::string& ext, MemoryStream& stream,
-                           const std::optional<std::string>& file) {
-    // Decoded for the screen it goes to, near the size it is drawn at, within the budget.
-    const ShowItem& item = ctx_.data.Items().Item(index);
-    int32_t sizeMode = item.SizeMode == -1 ? ctx_.data.Settings().Stretch : item.SizeMode;
-    if (ctx_.previewMode) {
-        sizeMode = 1;
-    }
-    const ShowScreen& screen = ctx_.screens[targetScreen_];
-    const Size screenSize{screen.Width(), screen.Height()};
-    std::unique_ptr<PictureDecoder> decoder;
-    if (!file && IsKnownPictureExtension(ext)) {
-        decoder = DecodeForScreen(ext, stream.Remaining(), screenSize, sizeMode);
-    } else if (file) {
-        decoder = DecodeFileForScreen(*file, screenSize, sizeMode);
-    }
+bool Slideshow::DecodeItem(PreparedItem& prepared) {
+    std::unique_ptr<PictureDecoder> decoder = std::move(prepared.decoder);
     if (!decoder || decoder->Picture().Empty()) {
         return false;
     }
-    // The item's entry is not needed once decoded.
-    stream.Clear();
-    stream.data.shrink_to_fit();
     hasOwnAlpha_ = isPng_ && decoder->HasAlphaChannel();
     if (decoder->Format() == PictureFormat::Gif) {
         // A GIF of one frame is a still picture; with more frames the animation plays them.
@@ -240,7 +266,6 @@ bool Slideshow::DecodeItem(int32_t index, const std::string& ext, MemoryStream& 
 void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
     const ItemTable& items = ctx_.data.Items();
     const ShowItem& item = items.Item(index);
-    const ShowSettings& settings = ctx_.data.Settings();
     ApplyPictureEffects(memImage_, item.PictureEffects);
 
     const bool keepAlpha = isAnimatedGif_ || hasOwnAlpha_;
@@ -250,10 +275,7 @@ void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
         memImage_.ResetAlpha();
     }
 
-    int32_t sizeMode = item.SizeMode == -1 ? settings.Stretch : item.SizeMode;
-    if (ctx_.previewMode) {
-        sizeMode = 1;
-    }
+    const int32_t sizeMode = ItemSizeMode(item);
     Rect placed = PlaceBySizeMode(sizeMode, screenCopy.Width(), screenCopy.Height(),
                                   memImage_.Width(), memImage_.Height(), ctx_.random);
     DrawPlaced(memImage_, screenCopy, placed, DrawOpacity::Blend, AlphaReset::Keep, nullptr);

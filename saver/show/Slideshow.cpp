@@ -47,6 +47,7 @@ Slideshow::Slideshow(ShowContext context)
             timer_->SetInterval(ms);
             StartSlideTimer();
         }});
+    preparation_ = std::make_unique<ItemPreparation>(*ctx_.platform.loop);
 }
 
 Slideshow::~Slideshow() = default;
@@ -100,7 +101,12 @@ void Slideshow::StartShow(bool desktopStart) {
         ChooseNextCounter();
     }
     drawDirect_ = true;
-    LoadImage(sequencer_.NextItem, desktopStart);
+    LoadImage(sequencer_.NextItem, desktopStart, [this, desktopStart] { ShowStarted(desktopStart); });
+}
+
+void Slideshow::ShowStarted(bool desktopStart) {
+    const ItemTable& items = ctx_.data.Items();
+    const int32_t n = items.ItemCount();
     if (!desktopStart && n > 0) {
         ChooseNextCounter();
     }
@@ -110,6 +116,7 @@ void Slideshow::StartShow(bool desktopStart) {
     if (desktopStart) {
         SetSlideInterval(kAtOnce);
         StartSlideTimer();
+        PrefetchNext();
         return;
     }
     uint32_t interval = static_cast<uint32_t>(ctx_.data.Settings().Seconds) * 1000u;
@@ -122,6 +129,9 @@ void Slideshow::StartShow(bool desktopStart) {
     if ((n == 1 && !singleFlash) || (ctx_.presentationMode && !playing_)) {
         timer_->SetEnabled(false);
     }
+    if (!ctx_.engine.TransRunning) {
+        PrefetchNext();
+    }
 }
 
 void Slideshow::TimerTimer() {
@@ -133,6 +143,10 @@ void Slideshow::TimerTimer() {
         }
         return;
     }
+    // A slide still being prepared comes first; it restarts the timer when it is shown.
+    if (preparation_->Waiting()) {
+        return;
+    }
     StopGif();
     if (flashShowing_) {
         movies_->CloseAndStopFlash();
@@ -142,9 +156,14 @@ void Slideshow::TimerTimer() {
             }
         }
     }
-    if (!ctx_.previewMode) {
-        LoadImage(sequencer_.NextItem, false);
+    if (ctx_.previewMode) {
+        SlideChanged();
+    } else {
+        LoadImage(sequencer_.NextItem, false, [this] { SlideChanged(); });
     }
+}
+
+void Slideshow::SlideChanged() {
     ChooseNextCounter();
 
     const ItemTable& items = ctx_.data.Items();
@@ -161,6 +180,10 @@ void Slideshow::TimerTimer() {
     }
     if (n == 1 && KindOfExtension(items.Item(0).Ext) == ItemKind::Flash) {
         StartSlideTimer();
+    }
+    // With the transition running, the next item is prepared once it has ended.
+    if (!ctx_.engine.TransRunning) {
+        PrefetchNext();
     }
 }
 
@@ -180,6 +203,7 @@ void Slideshow::RestartTimer() {
     }
     RestorePaintHandlers();
     AnimateGif();
+    PrefetchNext();
 }
 
 void Slideshow::RestorePaintHandlers() {

@@ -16,6 +16,7 @@
 #include "saver/package/ItemTable.h"
 #include "saver/overlays/BitmapOverlay.h"
 #include "saver/overlays/OverlayStack.h"
+#include "saver/show/ItemPreparation.h"
 #include "saver/show/PictureAnimation.h"
 #include "saver/show/Sequencer.h"
 #include "saver/show/ShowBackgrounds.h"
@@ -81,8 +82,11 @@ class Slideshow {
     void Pause();
     bool Playing() const { return playing_; }
 
-    // Composition.
-    void LoadImage(int32_t index, bool fromDesktop);
+    // Composition. The item is unpacked and decoded on a worker (or was, ahead of its turn);
+    // `then` runs once it is on screen, or at once when nothing had to be prepared.
+    void LoadImage(int32_t index, bool fromDesktop, std::function<void()> then = nullptr);
+    // The work that prepares items; a show keeps one item prepared ahead.
+    ItemPreparation& Preparation() { return *preparation_; }
 
     // The animation of the picture on screen (AnimateGif and StopGif).
     void AnimateGif() { animation_->Start(); }
@@ -101,8 +105,15 @@ class Slideshow {
 
   private:
     void SetSlideInterval(uint32_t ms);
-    bool DecodeItem(int32_t index, const std::string& ext, MemoryStream& stream,
-                    const std::optional<std::string>& file);
+    int32_t NextTargetScreen() const;
+    int32_t ItemSizeMode(const ShowItem& item) const;
+    ItemRequest RequestFor(int32_t index, int32_t screenIndex) const;
+    void PrefetchNext();
+    void ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepared);
+    bool DecodeItem(PreparedItem& prepared);
+    // What follows a slide change once the item is on screen.
+    void SlideChanged();
+    void ShowStarted(bool desktopStart);
     bool LoadMask(int32_t maskIndex);
     void BuildItemPicture(int32_t index, Bitmap32& screenCopy);
     void ShowDirect(Bitmap32& screenCopy, std::vector<Bitmap32>& ownCopies);
@@ -142,6 +153,8 @@ class Slideshow {
     bool isAnimatedGif_ = false;
     bool isPng_ = false;
     bool hasOwnAlpha_ = false;
+
+    std::unique_ptr<ItemPreparation> preparation_;
 
     // Last: it stops its players, which use the flags above, when it goes.
     std::unique_ptr<MovieItems> movies_;

@@ -437,6 +437,7 @@ TEST(Show, AZoomingPictureReachesNinetyPercentAtTheSlideChange) {
     spec.header.Stretch = 2;  // own size, centred
     run.Package(spec);
     run.Start();
+    run.RunUntil(0);  // the first picture is decoded and composed as the loop starts
     PictureAnimation& show = run.window->Show()->Animation();
     const Rect start = show.PlacedRect();
     const Rect end = show.EndRect();
@@ -458,6 +459,7 @@ TEST(Show, AStillPictureWithoutMotionStaysWhereItIs) {
     spec.header.Stretch = 2;
     run.Package(spec);
     run.Start();
+    run.RunUntil(0);
     Rect placed = run.window->Show()->Animation().PlacedRect();
     run.RunUntil(1900);
     const RectF now = run.window->Show()->Animation().CurrentRect();

@@ -44,8 +44,8 @@ sspack::PackageSpec TickerPackage(const std::string& feeds) {
     return spec;
 }
 
-// The headline drawn on each picture composed after the start, "" for a picture without a box.
-// The first picture is composed before the reader starts and has none.
+// The headline drawn on each picture composed, "" for a picture without a box. The first picture
+// is composed before any headline has arrived and has none.
 std::vector<std::string> RecordHeadlines(ShowRun& run) {
     auto shown = std::make_shared<std::vector<std::string>>();
     Slideshow& show = *run.window->Show();
@@ -61,7 +61,7 @@ std::vector<std::string> RecordHeadlines(ShowRun& run) {
         draw(picture);
         shown->push_back(ticker->Shown() ? ticker->Shown()->Title : "");
     };
-    run.RunUntil(15000);  // compositions at 2, 4, ... 14 seconds
+    run.RunUntil(15000);  // compositions at 0, 2, 4, ... 14 seconds
     return *shown;
 }
 
@@ -72,8 +72,8 @@ TEST(Ticker, TwoFeedsTakeTurnsInEitherOrderAndStartAgainAfterTheLast) {
     };
     // Feed A's dates fall between feed B's, so the two orders differ everywhere.
     const Case cases[] = {
-        {1, {"A1", "B1", "A2", "B2", "A3", "B3", "A1"}},
-        {0, {"B1", "A1", "B2", "A2", "B3", "A3", "B1"}},
+        {1, {"", "A1", "B1", "A2", "B2", "A3", "B3", "A1"}},
+        {0, {"", "B1", "A1", "B2", "A2", "B3", "A3", "B1"}},
     };
     for (const Case& c : cases) {
         ShowRun run;
@@ -115,7 +115,7 @@ TEST(Ticker, AFeedThatFailsIsSkippedAndTheNextStillRead) {
     http.ServeBody("http://ok.example/feed", Rss({{"C1", 0}}));
     run.Start();
     std::vector<std::string> shown = RecordHeadlines(run);
-    EXPECT_EQ(shown, (std::vector<std::string>(7, "C1")));
+    EXPECT_EQ(shown, (std::vector<std::string>{"", "C1", "C1", "C1", "C1", "C1", "C1", "C1"}));
     EXPECT_EQ(http.Requests().size(), 3u);
 }
 
