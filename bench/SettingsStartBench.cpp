@@ -65,7 +65,7 @@ void StartAndSave(const Fixture& fixture) {
         std::cerr << "the settings were not read\n";
         std::exit(1);
     }
-    data.WriteSettingsFromControls();
+    WriteUserSettings(registry, "Bench", data.Settings());
 }
 
 void BM_SettingsStart(benchmark::State& state) {

@@ -145,9 +145,10 @@ Bitmap32 PreviewSample(int32_t number) {
     return sample;
 }
 
-ConfigDialog::ConfigDialog(Platform& platform, SaverData& data)
+ConfigDialog::ConfigDialog(Platform& platform, SaverData& data, SettingsControls& controls)
     : platform_(platform),
       data_(data),
+      controls_(controls),
       form_("TSSWindow", "", kCfgBoxWidth, kCfgBoxHeight),
       random_(platform.clock ? platform.clock->MsClock() : 1),
       ImgPT1(PreviewSample(1)),
@@ -350,7 +351,7 @@ void ConfigDialog::Translate() {
 }
 
 void ConfigDialog::LoadControls() {
-    SettingsControls& c = data_.Controls();
+    SettingsControls& c = controls_;
     form_["edSeconds"].SetValue(c.edSeconds);
     for (size_t i = 0; i < 3; ++i) {
         form_[kOrderButtons[i]].SetChecked(c.CheckedOrder() == kOrderButtonIds[i]);
@@ -393,7 +394,7 @@ void ConfigDialog::LoadControls() {
 }
 
 void ConfigDialog::StoreControls() {
-    SettingsControls& c = data_.Controls();
+    SettingsControls& c = controls_;
     c.edSeconds = form_["edSeconds"].Value();
     c.tbEffectSpeed = form_["tbEffectSpeed"].Value();
     const ui::Control& list = form_["lbEffects"];
@@ -607,24 +608,24 @@ void ConfigDialog::cbExitKeyboardClick(ui::Control& clicked) {
 void ConfigDialog::rbSizeResizeClick() {
     for (size_t i = 0; i < 5; ++i) {
         if (form_[kSizeButtons[i]].Checked()) {
-            data_.Controls().ClickSize(kSizeButtonIds[i]);
+            controls_.ClickSize(kSizeButtonIds[i]);
         }
     }
-    const bool positioned = data_.Controls().PositionGroupEnabled();
+    const bool positioned = controls_.PositionGroupEnabled();
     form_["gbPosition"].SetEnabled(positioned);
     form_["rbPosCenter"].SetEnabled(positioned);
     form_["rbPosRandom"].SetEnabled(positioned);
 }
 
 void ConfigDialog::rbPosCenterClick() {
-    data_.Controls().ClickPosition(form_["rbPosRandom"].Checked() ? PositionButton::Random
-                                                                  : PositionButton::Center);
+    controls_.ClickPosition(form_["rbPosRandom"].Checked() ? PositionButton::Random
+                                                           : PositionButton::Center);
 }
 
 void ConfigDialog::rbSequentialClick() {
     for (size_t i = 0; i < 3; ++i) {
         if (form_[kOrderButtons[i]].Checked()) {
-            data_.Controls().ClickOrder(kOrderButtonIds[i]);
+            controls_.ClickOrder(kOrderButtonIds[i]);
         }
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The configuration dialog: the panel of six tabs that edits the user settings, with the effect
 // preview, the website and about buttons and the own playlist editor. It keeps the settings'
-// editing copy (SaverData::Controls) in step with its controls after every user action, so the
-// settings written when the window closes, by any means, are those on screen.
+// editing copy (SettingsControls, which the window owns and writes when it closes) in step with
+// its controls after every user action, so the settings written when the window closes, by any
+// means, are those on screen.
 
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "common/Random.h"
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
+#include "saver/config/SettingsControls.h"
 #include "saver/package/SaverData.h"
 #include "saver/trans/TransitionEngine.h"
 #include "ui/Form.h"
@@ -32,8 +34,9 @@ Bitmap32 PreviewSample(int32_t number);
 
 class ConfigDialog {
   public:
-    // `data` has read the package in its configuration-only form.
-    ConfigDialog(Platform& platform, SaverData& data);
+    // `data` has read the package in its configuration-only form; `controls` holds the
+    // settings it read and outlives the dialog.
+    ConfigDialog(Platform& platform, SaverData& data, SettingsControls& controls);
     ~ConfigDialog();
 
     ui::Form& Form() { return form_; }
@@ -72,6 +75,7 @@ class ConfigDialog {
 
     Platform& platform_;
     SaverData& data_;
+    SettingsControls& controls_;
     ui::Form form_;
     ui::FormHost* host_ = nullptr;
     std::function<void()> onClosed_;

@@ -246,7 +246,8 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
                 err << "saver: the settings dialog needs a graphical display\n";
                 status = 1;
             } else {
-                configDialog = std::make_unique<ConfigDialog>(services, window.Data());
+                configDialog =
+                    std::make_unique<ConfigDialog>(services, window.Data(), window.Controls());
                 platform->SetTerminationHandler([&window] { window.FormClose(EndedBy::Host); });
                 // Closing the dialog, by any means, closes the window, which writes the
                 // settings and ends the loop.

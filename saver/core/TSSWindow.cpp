@@ -167,7 +167,9 @@ StartOutcome TSSWindow::FormCreate() {
             return CreateShow();
         case RunMode::Configuration:
             // The settings dialog reads the package in its own, shorter way.
-            data_.ReadData(ReadScope::ConfigOnly, false);
+            if (data_.ReadData(ReadScope::ConfigOnly, false)) {
+                controls_.Load(data_.Settings());
+            }
             return StartOutcome::End;
         case RunMode::PasswordChange:
             return StartOutcome::End;
@@ -601,7 +603,7 @@ void TSSWindow::FormClose(EndedBy endedBy) {
                 }
             }
         } else if (data_.HasPackage()) {
-            data_.WriteSettingsFromControls();
+            WriteSettingsFromControls(*platform_.registry, data_, controls_);
         }
     }
     if (saverRunning) {

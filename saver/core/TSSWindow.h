@@ -11,6 +11,7 @@
 
 #include "platform/Display.h"
 #include "platform/Input.h"
+#include "saver/config/SettingsControls.h"
 #include "saver/core/RunMode.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/ShowScreens.h"
@@ -58,6 +59,9 @@ class TSSWindow {
     void SetCursorVisible(bool visible);
 
     SaverData& Data() { return data_; }
+    // The settings dialog's editing copy of the settings, written when the window closes in
+    // configuration mode.
+    SettingsControls& Controls() { return controls_; }
     ShowScreens& Screens() { return screens_; }
     Slideshow* Show() { return slideshow_.get(); }
     // The music and enter sounds; made while the package is read.
@@ -107,6 +111,7 @@ class TSSWindow {
     ShowObserver& observer_;
     RandomSource& random_;
     SaverData data_;
+    SettingsControls controls_;
     ShowScreens screens_;
     // Before the windows: the primary screen's window draws it until it goes.
     std::unique_ptr<PresentationBar> presBar_;

@@ -35,7 +35,6 @@ bool SaverData::ReadData(ReadScope scope, bool presentationMode, ReadDataSteps* 
             SettingsRead::WrongType) {
             throw FormatError("a stored setting has the wrong type");
         }
-        controls_.Load(settings_);
         applicationTitle_ = strings[PackageString::SaverName];
 
         if (scope == ReadScope::Show) {
@@ -55,6 +54,9 @@ bool SaverData::ReadData(ReadScope scope, bool presentationMode, ReadDataSteps* 
         Trace(std::string("Err: ") + error.what());
         steps->BeforeFailureMessage();
         Fail();
+        // Nothing of a failed reading is used: in particular no settings dialog opens over it,
+        // whose close would write blank controls over the settings the user has stored.
+        package_.reset();
         return false;
     }
     if (presentationMode) {
@@ -72,15 +74,6 @@ void SaverData::Fail() {
 
 std::optional<std::string> SaverData::WorkFolder() const {
     return platform_.shell->Folder(SpecialFolder::Work);
-}
-
-bool SaverData::WriteSettingsFromControls() {
-    if (!package_) {
-        return false;
-    }
-    controls_.Store(settings_);
-    return WriteUserSettings(*platform_.registry, package_->Strings()[PackageString::SaverName],
-                             settings_);
 }
 
 std::optional<EntryLocation> FindPreviewPicture(const std::string& programPath) {

@@ -49,7 +49,6 @@ class SaverData {
     bool HasPackage() const { return package_.has_value(); }
     const ShowSettings& Settings() const { return settings_; }
     ShowSettings& Settings() { return settings_; }
-    SettingsControls& Controls() { return controls_; }
     ItemTable& Items() { return items_; }
     const ItemTable& Items() const { return items_; }
     const std::string& ApplicationTitle() const { return applicationTitle_; }
@@ -58,16 +57,12 @@ class SaverData {
     // The work folder, ending in a path separator; nothing when no safe folder is available.
     std::optional<std::string> WorkFolder() const;
 
-    // Writes the settings as the controls hold them (the configuration dialog's close).
-    bool WriteSettingsFromControls();
-
   private:
     void Fail();
 
     Platform& platform_;
     std::optional<SaverPackage> package_;
     ShowSettings settings_;
-    SettingsControls controls_;
     TranslationTable translation_;
     ItemTable items_;
     std::string applicationTitle_{kDefaultApplicationTitle};

@@ -8,6 +8,7 @@
 #include "saver/config/AboutWindow.h"
 #include "saver/config/ConfigDialog.h"
 #include "saver/config/PlaylistWindow.h"
+#include "saver/config/SettingsControls.h"
 #include "saver/package/SaverData.h"
 #include "saver/sound/OwnPlaylist.h"
 #include "tests/support/TempFolder.h"
@@ -64,10 +65,11 @@ class ConfigRun {
         }
         data = std::make_unique<SaverData>(headless->Services());
         EXPECT_TRUE(data->ReadData(ReadScope::ConfigOnly, false));
-        dialog = std::make_unique<ConfigDialog>(headless->Services(), *data);
+        controls.Load(data->Settings());
+        dialog = std::make_unique<ConfigDialog>(headless->Services(), *data, controls);
         dialog->ScreenSaverConfigBoxActive(host, [this] {
             ++closes;
-            data->WriteSettingsFromControls();
+            WriteSettingsFromControls(headless->Registry(), *data, controls);
         });
     }
 
@@ -90,6 +92,7 @@ class ConfigRun {
     TempFolder temp_;
     std::unique_ptr<HeadlessPlatform> headless;
     std::unique_ptr<SaverData> data;
+    SettingsControls controls;
     ui::RecordingFormHost host;
     std::unique_ptr<ConfigDialog> dialog;
     int closes = 0;
