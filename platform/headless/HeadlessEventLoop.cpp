@@ -64,6 +64,12 @@ void HeadlessEventLoop::StartWorker(std::function<void()> body, std::function<vo
     clock_.RegisterWorker(worker.get_id());
     registered->set_value();
     worker.detach();
+    // The new worker runs until it first blocks (or ends) before the caller goes on: two workers
+    // started at one virtual moment then hand their calls to the main thread in the order they
+    // were started, not in the order the threads happen to get there.
+    if (std::this_thread::get_id() == mainThread_) {
+        clock_.WaitUntilWorkersIdle();
+    }
 }
 
 void HeadlessEventLoop::SetInputHook(InputHook hook) {
