@@ -58,9 +58,10 @@ class LinuxPlatform : public NativePlatform {
             double fps = s.burstSeconds > 0 ? s.burstFrames / s.burstSeconds : 0;
             std::snprintf(line, sizeof line,
                           "screen %d (%dx%d): %llu frames, %.1f frames/s in transitions, %llu "
-                          "missed at 60/s\n",
+                          "missed at 60/s, longest %.1f ms\n",
                           index++, s.width, s.height, static_cast<unsigned long long>(s.frames),
-                          fps, static_cast<unsigned long long>(s.missed));
+                          fps, static_cast<unsigned long long>(s.missed),
+                          s.longestBurstGapSeconds * 1000);
             report += line;
         }
         return report;

@@ -16,6 +16,7 @@ constexpr auto kGrabRetry = std::chrono::milliseconds(20);
 constexpr int kGrabAttempts = 50;
 constexpr double kBurstGapSeconds = 0.1;
 constexpr double kMissedGapSeconds = 0.025;
+constexpr double kStallGapSeconds = 0.5;
 
 // A child window that a media player draws video into.
 class X11Panel : public ChildPanel {
@@ -181,19 +182,38 @@ void X11Window::Handle(const XEvent& event) {
 }
 
 void X11Window::CountPresent() {
-    auto now = std::chrono::steady_clock::now();
-    ++stats_.frames;
-    if (lastPresent_) {
-        double gap = std::chrono::duration<double>(now - *lastPresent_).count();
+    stats_.Count(std::chrono::steady_clock::now());
+}
+
+void PresentStats::Count(std::chrono::steady_clock::time_point presented) {
+    ++frames;
+    if (last_) {
+        double gap = std::chrono::duration<double>(presented - *last_).count();
         if (gap < kBurstGapSeconds) {
-            ++stats_.burstFrames;
-            stats_.burstSeconds += gap;
-            if (gap > kMissedGapSeconds) {
-                ++stats_.missed;
+            if (stall_) {
+                CountBurstGap(*stall_);
+                stall_.reset();
             }
+            CountBurstGap(gap);
+            inBurst_ = true;
+        } else {
+            stall_.reset();
+            if (inBurst_ && gap < kStallGapSeconds) {
+                stall_ = gap;
+            }
+            inBurst_ = false;
         }
     }
-    lastPresent_ = now;
+    last_ = presented;
+}
+
+void PresentStats::CountBurstGap(double seconds) {
+    ++burstFrames;
+    burstSeconds += seconds;
+    longestBurstGapSeconds = std::max(longestBurstGapSeconds, seconds);
+    if (seconds > kMissedGapSeconds) {
+        ++missed;
+    }
 }
 
 }  // namespace glimmerbox

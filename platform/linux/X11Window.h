@@ -19,14 +19,29 @@ namespace glimmerbox {
 class X11Display;
 
 // Frames put on screen, for --stats: bursts of frames closer than 100 ms apart are the
-// transitions; a gap over 25 ms within a burst is a missed frame at 60 frames a second.
+// transitions; a gap over 25 ms within a burst is a missed frame at 60 frames a second. A longer
+// pause, up to half a second, between frames that come at a burst's pace on both sides is a stall
+// within one transition rather than the end of one and the start of the next, which lie at least
+// a slide's second apart; it counts as a gap of that burst. The longest gap within a burst shows
+// a stall that the average rate hides.
 struct PresentStats {
     uint64_t frames = 0;
     uint64_t burstFrames = 0;
     double burstSeconds = 0;
+    double longestBurstGapSeconds = 0;
     uint64_t missed = 0;
     int32_t width = 0;
     int32_t height = 0;
+
+    void Count(std::chrono::steady_clock::time_point presented);
+
+  private:
+    void CountBurstGap(double seconds);
+
+    std::optional<std::chrono::steady_clock::time_point> last_;
+    bool inBurst_ = false;
+    // A long gap that follows a burst's frame; it is a stall if the next gap is short again.
+    std::optional<double> stall_;
 };
 
 enum class WindowOwner { Program, Host };
@@ -73,7 +88,6 @@ class X11Window : public ShowWindow {
     bool hostGone_ = false;
     bool grabOnShow_ = false;
     PresentStats stats_;
-    std::optional<std::chrono::steady_clock::time_point> lastPresent_;
 };
 
 }  // namespace glimmerbox
