@@ -20,6 +20,7 @@
 
 #include "common/Random.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/linux/PictureMemory.h"
 #include "saver/core/RunMode.h"
 #include "saver/core/TSSWindow.h"
 #include "saver/devtools/ShowEventLog.h"
@@ -173,6 +174,8 @@ std::string Stats(const std::vector<double>& v) {
 }  // namespace
 
 int main() {
+    // As the program does.
+    KeepFreedPictureMemory();
     const std::string folder =
         (fs::temp_directory_path() / ("glimmerbox-slide-bench-" + std::to_string(::getpid())))
             .string();

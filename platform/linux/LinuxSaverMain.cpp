@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/PictureMemory.h"
 #include "saver/core/SaverProgram.h"
 #include "saver/devtools/DeveloperTools.h"
 
 int main(int argc, char** argv) {
+    glimmerbox::KeepFreedPictureMemory();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return glimmerbox::RunSaverProgram(arguments, &glimmerbox::SaverDeveloperTools(), std::cout,
                                        std::cerr);
