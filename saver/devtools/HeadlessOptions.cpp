@@ -25,7 +25,11 @@ const char* const kHeadlessUsage =
     "  --now YYYY-MM-DDTHH:MM:SS   the local time the show starts at\n"
     "  --input \"T:EVENT[,...]\"     input at virtual times T (ms): mousemove+DX+DY,\n"
     "                              key=NAME (ESC, F1, F2, SPACE, A...), keydown=NAME,\n"
-    "                              keyup=NAME, click=left|right|middle[@X,Y]\n";
+    "                              keyup=NAME, click=left|right|middle[@X,Y]\n"
+    "  --sample-resources FILE     write resident memory, open descriptors and threads as\n"
+    "                              one JSON object per line every virtual minute\n"
+    "  --serve URL=FILE            answer requests for URL with FILE's bytes (the last =\n"
+    "                              ends the address); may be repeated\n";
 
 namespace {
 
@@ -230,7 +234,8 @@ std::optional<HeadlessOptions> ParseHeadlessOptions(const std::string& ownPath,
         }
         std::optional<std::string> v;
         if (a == "--package" || a == "--monitors" || a == "--seconds" || a == "--frames" ||
-            a == "--fps" || a == "--events" || a == "--seed" || a == "--now" || a == "--input") {
+            a == "--fps" || a == "--events" || a == "--seed" || a == "--now" || a == "--input" ||
+            a == "--sample-resources" || a == "--serve") {
             v = value(i);
             if (!v) {
                 return std::nullopt;
@@ -285,6 +290,15 @@ std::optional<HeadlessOptions> ParseHeadlessOptions(const std::string& ownPath,
                 return std::nullopt;
             }
             options.inputs.insert(options.inputs.end(), inputs->begin(), inputs->end());
+        } else if (a == "--sample-resources") {
+            options.resourcesFile = *v;
+        } else if (a == "--serve") {
+            size_t equals = v->rfind('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == v->size()) {
+                error = "--serve: not URL=FILE: " + *v;
+                return std::nullopt;
+            }
+            options.servedFiles.emplace_back(v->substr(0, equals), v->substr(equals + 1));
         } else {
             options.modeArguments.push_back(a);
         }

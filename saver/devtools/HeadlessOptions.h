@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -40,6 +41,10 @@ struct HeadlessOptions {
     // Where the run's files go (the special folders, the work folder): a folder of its own,
     // removed at the end. Without one, a fresh folder under the system's temporary folder.
     std::optional<std::string> folder;
+    // Resident memory, descriptors and threads written as JSON lines every virtual minute.
+    std::optional<std::string> resourcesFile;
+    // Addresses the headless network answers with a local file's bytes (a feed, say).
+    std::vector<std::pair<std::string, std::string>> servedFiles;  // address, file
 };
 
 // Parses the arguments after the program's name. `ownPath` is the running program's file.

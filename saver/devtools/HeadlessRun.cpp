@@ -4,12 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "common/Random.h"
 #include "gfx/codecs/PictureWriter.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "saver/core/TSSWindow.h"
+#include "saver/devtools/HeadlessResources.h"
 #include "saver/devtools/ShowEventLog.h"
 
 namespace glimmerbox {
@@ -134,6 +137,17 @@ int RunHeadless(const HeadlessOptions& options) {
         std::cerr << "saver: " << start.error << "\n";
         return 2;
     }
+    std::vector<std::pair<std::string, std::string>> served;  // address, body
+    for (const auto& [address, file] : options.servedFiles) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream body;
+        body << in.rdbuf();
+        if (!in) {
+            std::cerr << "saver: cannot read " << file << "\n";
+            return 2;
+        }
+        served.emplace_back(address, body.str());
+    }
     std::optional<std::string> folder = options.folder ? options.folder : MakePrivateTempFolder();
     if (!folder) {
         std::cerr << "saver: cannot make a private temporary folder\n";
@@ -165,6 +179,15 @@ int RunHeadless(const HeadlessOptions& options) {
         for (const ScheduledInput& input : options.inputs) {
             Schedule(loop, display, input);
         }
+        for (const auto& [address, body] : served) {
+            headless.Http().ServeBody(address, body);
+        }
+        std::optional<ResourceSampler> sampler;
+        if (options.resourcesFile) {
+            constexpr uint64_t kSampleEveryMs = 60'000;
+            sampler.emplace(*options.resourcesFile, kSampleEveryMs, endMs);
+            loop.AddIdleHandler([&](uint64_t, uint64_t next) { sampler->Reach(next); });
+        }
 
         RandomSource random(options.seed);
         {
@@ -177,6 +200,9 @@ int RunHeadless(const HeadlessOptions& options) {
                 window.FormShow();
                 loop.SetEndTime(endMs);
                 loop.Run();
+                if (sampler) {
+                    sampler->Reach(clock.ElapsedMs());
+                }
             }
             for (const RecordedMessage& message : headless.Dialogs().Messages()) {
                 std::cerr << message.caption << ": " << message.text << "\n";
@@ -186,6 +212,10 @@ int RunHeadless(const HeadlessOptions& options) {
         loop.DrainWorkers();
         if (recorder) {
             recorder->Finish(clock.ElapsedMs());
+        }
+        if (sampler && !sampler->Good()) {
+            std::cerr << "saver: cannot write the resource samples\n";
+            status = 1;
         }
         if (!log.Good()) {
             std::cerr << "saver: cannot write the events file\n";
