@@ -263,6 +263,10 @@ StartOutcome TSSWindow::CreateShow() {
     if (decision_.presentation && !data_.Package().Header().AllowPresentation) {
         return StartOutcome::End;
     }
+    // The private work folder is made when the show starts, as it always was with the first
+    // picture, not at some later moment a worker first needs it: a run that ends abnormally
+    // at any point leaves its folder where the next start looks for leftovers.
+    data_.WorkFolder();
     exitUrl_ = data_.Package().Strings()[PackageString::ExitUrl];
     platform_.loop->SetInputHook([this](const InputEvent& event) { DeactivateScrSaver(event); });
     if (decision_.presentation) {
