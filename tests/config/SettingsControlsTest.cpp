@@ -4,27 +4,15 @@
 #include "saver/config/SettingsControls.h"
 #include "saver/package/SaverData.h"
 #include "tests/support/HandPackage.h"
+#include "tests/support/PackageDefaults.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
 namespace {
 
 using testing::HandPackage;
+using testing::SomeDefaults;
 using testing::TempFolder;
-
-ShowSettings SomeDefaults() {
-    PackageHeader header;
-    header.Seconds = 5;
-    header.Stretch = 2;
-    header.EffectSpeed = 4;
-    header.Loop = true;
-    header.ExitMouseMove = true;
-    header.ExitESC = true;
-    header.HideClock = true;
-    TSCVarSizeInfo strings;
-    strings[PackageString::Effect] = "\x01\x73";
-    return SettingsFromPackage(header, strings);
-}
 
 TEST(SettingsControls, SizeModeFollowsTheSizeAndPositionButtons) {
     SettingsControls controls;

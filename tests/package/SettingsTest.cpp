@@ -5,12 +5,14 @@
 #include "saver/package/SaverData.h"
 #include "saver/package/UserSettings.h"
 #include "tests/support/HandPackage.h"
+#include "tests/support/PackageDefaults.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
 namespace {
 
 using testing::HandPackage;
+using testing::SomeDefaults;
 using testing::TempFolder;
 
 const char* const kAllValues[] = {
@@ -20,20 +22,6 @@ const char* const kAllValues[] = {
     "ExitKeyboard", "ExitESC",       "UseCustomPlaylist", "DisableTwoMonitors",
     "HideClock",    "HideCalendar",  "DisableRSS",        "DisableAutoupdate",
 };
-
-ShowSettings SomeDefaults() {
-    PackageHeader header;
-    header.Seconds = 5;
-    header.Stretch = 2;
-    header.EffectSpeed = 4;
-    header.Loop = true;
-    header.ExitMouseMove = true;
-    header.ExitESC = true;
-    header.HideClock = true;
-    TSCVarSizeInfo strings;
-    strings[PackageString::Effect] = "\x01\x73";
-    return SettingsFromPackage(header, strings);
-}
 
 TEST(UserSettings, WithoutAKeyThePackageDefaultsStand) {
     MemoryRegistryStore store;
