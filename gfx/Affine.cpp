@@ -242,6 +242,10 @@ void DrawTransformedRows(SimdLevel level, Bitmap32& target, const Bitmap32* back
         std::copy(back + to, back + target.Width(), row + to);
     };
     const int64_t pixels = int64_t(target.Width()) * target.Height();
+    // What a target pixel costs against a copy (gfx_bench at 1920 x 1080), background included:
+    // about 8 for a straight bilinear sample and 15 for a turned one.
+    const int64_t straightWork = pixels * 8;
+    const int64_t turnedWork = pixels * 15;
     Setup setup;
     if (!Prepare(target, source, srcRect, transform, setup)) {
         if (background != nullptr) {
@@ -268,7 +272,7 @@ void DrawTransformedRows(SimdLevel level, Bitmap32& target, const Bitmap32* back
         auto blendRows = avx2 ? simd::LinearBlendRowsAvx2 : simd::LinearBlendRowsSse2;
         auto gather = avx2 ? simd::LinearGatherRowAvx2 : simd::LinearGatherRowSse2;
         const size_t count = columns.from < columns.to ? size_t(columns.to - columns.from) : 0;
-        DrawRowsInParallel(target.Height(), pixels, [&](int32_t first, int32_t last) {
+        DrawRowsInParallel(target.Height(), straightWork, [&](int32_t first, int32_t last) {
             // Four sums per column, and room for the 16-byte loads of the last pair.
             std::vector<int16_t> sums(4 * columns.span + 8);
             std::vector<Color32> samples(setup.blend ? count : 0);
@@ -316,7 +320,7 @@ void DrawTransformedRows(SimdLevel level, Bitmap32& target, const Bitmap32* back
     // change a pixel.)
     constexpr int64_t kTileColumns = 256;
     constexpr int32_t kTileRows = 32;
-    DrawRowsInParallel(target.Height(), pixels, [&](int32_t first, int32_t last) {
+    DrawRowsInParallel(target.Height(), turnedWork, [&](int32_t first, int32_t last) {
         std::vector<Color32> samples(setup.blend ? size_t(kTileColumns) : 0);
         simd::LinearLine rowLine = line;
         for (int32_t band = first; band < last; band += kTileRows) {

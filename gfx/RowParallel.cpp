@@ -117,11 +117,11 @@ bool HasSecondCore() {
 
 }  // namespace
 
-void DrawRowsInParallel(int32_t rowCount, int64_t pixels, const RowRangeDrawing& draw) {
+void DrawRowsInParallel(int32_t rowCount, int64_t work, const RowRangeDrawing& draw) {
     if (rowCount <= 0) {
         return;
     }
-    if (rowCount < 2 || pixels < kRowParallelPixels || !HasSecondCore()) {
+    if (rowCount < 2 || work < kRowParallelWork || !HasSecondCore()) {
         draw(0, rowCount);
         return;
     }

@@ -12,14 +12,16 @@ namespace glimmerbox {
 // Rows [first, last) of some drawing.
 using RowRangeDrawing = std::function<void(int32_t first, int32_t last)>;
 
-// Whether a drawing of so many pixels is split at all: below this the hand-over costs more than
-// it saves, and a 1920 x 1080 frame stays on the calling thread.
-constexpr int64_t kRowParallelPixels = int64_t(1) << 22;
+// A drawing's work is counted in pixels copied: one whose pixels each cost about k times a copy
+// counts its pixels k times. Below this much work (a 4K frame's copy, about a millisecond) the
+// hand-over costs more than it saves: a 1920 x 1080 crossfade stays on the calling thread, a
+// 1920 x 1080 zoom or tilt, several times that work, is split.
+constexpr int64_t kRowParallelWork = int64_t(1) << 22;
 
 // Runs `draw` over rows [0, rowCount), each row exactly once. The drawing is split only when
-// `pixels` reaches kRowParallelPixels, the processor has a second core and the helper thread
-// is not serving another caller at the moment; otherwise it runs here in one call. Returns when
-// every row is drawn.
-void DrawRowsInParallel(int32_t rowCount, int64_t pixels, const RowRangeDrawing& draw);
+// `work` reaches kRowParallelWork, the processor has a second core and the helper thread is not
+// serving another caller at the moment; otherwise it runs here in one call. Returns when every
+// row is drawn.
+void DrawRowsInParallel(int32_t rowCount, int64_t work, const RowRangeDrawing& draw);
 
 }  // namespace glimmerbox

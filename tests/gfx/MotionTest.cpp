@@ -139,7 +139,7 @@ TEST(MotionDrawing, ADrawingSharedOverTwoCoresHasTheRulesPixels) {
     // Large enough to be split: the rows go to two threads in runs.
     const int32_t width = 2048;
     const int32_t height = 2050;
-    ASSERT_GE(int64_t(width) * height, kRowParallelPixels);
+    ASSERT_GE(int64_t(width) * height, kRowParallelWork);
     const Bitmap32 background = RandomPicture(width, height, 31);
     Bitmap32 source = RandomPicture(1900, 1000, 32);
     source.SetDrawMode(DrawMode::Blend);
@@ -190,20 +190,20 @@ TEST(MotionDrawing, ALargeNearestStretchSharedOverTwoCoresPicksEachPixelByTheRul
 TEST(RowParallel, EveryRowIsDrawnExactlyOnceWhoeverAsks) {
     struct Case {
         int32_t rows;
-        int64_t pixels;
+        int64_t work;
     };
     // Small drawings stay in one call; large ones are split, also while two callers draw at
     // once (the second then draws alone).
-    const Case cases[] = {{0, kRowParallelPixels},
-                          {1, kRowParallelPixels},
+    const Case cases[] = {{0, kRowParallelWork},
+                          {1, kRowParallelWork},
                           {1001, 1000},
-                          {1001, kRowParallelPixels},
-                          {64, kRowParallelPixels}};
+                          {1001, kRowParallelWork},
+                          {64, kRowParallelWork}};
     for (const Case& c : cases) {
         std::vector<std::atomic<int32_t>> drawn(2 * size_t(c.rows));
         std::atomic<int32_t> calls[2] = {0, 0};
         auto caller = [&](size_t which) {
-            DrawRowsInParallel(c.rows, c.pixels, [&](int32_t first, int32_t last) {
+            DrawRowsInParallel(c.rows, c.work, [&](int32_t first, int32_t last) {
                 ASSERT_LE(0, first);
                 ASSERT_LT(first, last);
                 ASSERT_LE(last, c.rows);
@@ -219,7 +219,7 @@ TEST(RowParallel, EveryRowIsDrawnExactlyOnceWhoeverAsks) {
         for (size_t i = 0; i < drawn.size(); ++i) {
             EXPECT_EQ(drawn[i].load(), 1) << c.rows << " rows, row " << i % size_t(c.rows);
         }
-        if (c.pixels < kRowParallelPixels) {
+        if (c.work < kRowParallelWork) {
             EXPECT_EQ(calls[0].load(), 1);
             EXPECT_EQ(calls[1].load(), 1);
         }
