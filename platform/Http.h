@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace glimmerbox {
 
@@ -40,6 +41,15 @@ struct HttpResponse {
     std::string error;
     HttpFailure failure = HttpFailure::None;
 };
+
+// A response without a usable body, for that reason.
+inline HttpResponse FailedResponse(HttpFailure failure, std::string error, int32_t status = 0) {
+    HttpResponse response;
+    response.failure = failure;
+    response.error = std::move(error);
+    response.status = status;
+    return response;
+}
 
 class Http {
   public:

@@ -21,14 +21,6 @@ bool HasAllowedScheme(const std::string& url) {
     return startsWith("http://") || startsWith("https://");
 }
 
-HttpResponse Failed(HttpFailure failure, std::string error, int32_t status = 0) {
-    HttpResponse response;
-    response.failure = failure;
-    response.error = std::move(error);
-    response.status = status;
-    return response;
-}
-
 }  // namespace
 
 HeadlessHttp::HeadlessHttp(Clock& clock) : clock_(clock) {}
@@ -101,10 +93,10 @@ HttpResponse HeadlessHttp::Get(const HttpRequest& request, const std::atomic<boo
     int32_t redirects = 0;
     while (true) {
         if (cancel != nullptr && cancel->load()) {
-            return Failed(HttpFailure::Cancelled, "cancelled");
+            return FailedResponse(HttpFailure::Cancelled, "cancelled");
         }
         if (!HasAllowedScheme(url)) {
-            return Failed(HttpFailure::RefusedScheme, "only http and https are fetched");
+            return FailedResponse(HttpFailure::RefusedScheme, "only http and https are fetched");
         }
         std::optional<PreparedAnswer> answer;
         {
@@ -116,28 +108,29 @@ HttpResponse HeadlessHttp::Get(const HttpRequest& request, const std::atomic<boo
             }
         }
         if (!answer) {
-            return Failed(HttpFailure::Network, "could not connect to " + url);
+            return FailedResponse(HttpFailure::Network, "could not connect to " + url);
         }
         if (answer->neverAnswers || answer->delayMs > 0) {
             Wait wait = WaitFor(answer->delayMs, answer->neverAnswers, request, cancel);
             if (wait == Wait::Cancelled) {
-                return Failed(HttpFailure::Cancelled, "cancelled");
+                return FailedResponse(HttpFailure::Cancelled, "cancelled");
             }
             if (wait == Wait::TimedOut) {
-                return Failed(HttpFailure::TimedOut, "timed out");
+                return FailedResponse(HttpFailure::TimedOut, "timed out");
             }
         }
         if (answer->status >= 300 && answer->status < 400 && !answer->location.empty()) {
             if (redirects >= std::max(0, request.maxRedirects)) {
-                return Failed(HttpFailure::TooManyRedirects, "too many redirects", answer->status);
+                return FailedResponse(HttpFailure::TooManyRedirects, "too many redirects",
+                                      answer->status);
             }
             ++redirects;
             url = answer->location;
             continue;
         }
         if (answer->body.size() > request.maxBytes) {
-            return Failed(HttpFailure::TooLarge, "the answer is larger than allowed",
-                          answer->status);
+            return FailedResponse(HttpFailure::TooLarge, "the answer is larger than allowed",
+                                  answer->status);
         }
         HttpResponse response;
         response.status = answer->status;

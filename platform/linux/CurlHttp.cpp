@@ -60,14 +60,6 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-HttpResponse Failed(HttpFailure failure, std::string error, int32_t status = 0) {
-    HttpResponse response;
-    response.failure = failure;
-    response.error = std::move(error);
-    response.status = status;
-    return response;
-}
-
 HttpFailure FailureOf(CURLcode code, const Transfer& transfer) {
     switch (code) {
         case CURLE_WRITE_ERROR:
@@ -98,7 +90,7 @@ CurlHttp::CurlHttp() {
 HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* cancel) {
     auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     if (cancelled()) {
-        return Failed(HttpFailure::Cancelled, "cancelled");
+        return FailedResponse(HttpFailure::Cancelled, "cancelled");
     }
     // Declared before the handles, so that they outlive them.
     Transfer transfer;
@@ -107,7 +99,7 @@ HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!easy || !multi) {
-        return Failed(HttpFailure::Network, "curl could not start a request");
+        return FailedResponse(HttpFailure::Network, "curl could not start a request");
     }
 
     CURL* handle = easy.get();
@@ -139,7 +131,7 @@ HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* 
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
 
     if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
-        return Failed(HttpFailure::Network, "curl could not start a request");
+        return FailedResponse(HttpFailure::Network, "curl could not start a request");
     }
     // The handle leaves the multi stack on every way out, before either is cleaned up.
     struct Detach {
@@ -153,18 +145,18 @@ HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* 
     while (true) {
         int running = 0;
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            return Failed(HttpFailure::Network, "curl failed while transferring");
+            return FailedResponse(HttpFailure::Network, "curl failed while transferring");
         }
         if (running == 0) {
             break;
         }
         if (cancelled()) {
-            return Failed(HttpFailure::Cancelled, "cancelled");
+            return FailedResponse(HttpFailure::Cancelled, "cancelled");
         }
         SteadyClock::time_point now = SteadyClock::now();
         if (Elapsed(transfer.lastActivity, now, request.timeoutMs) ||
             (request.totalTimeoutMs > 0 && Elapsed(start, now, request.totalTimeoutMs))) {
-            return Failed(HttpFailure::TimedOut, "timed out");
+            return FailedResponse(HttpFailure::TimedOut, "timed out");
         }
         curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
     }
@@ -180,7 +172,8 @@ HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* 
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK) {
         std::string error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
-        return Failed(FailureOf(code, transfer), std::move(error), static_cast<int32_t>(status));
+        return FailedResponse(FailureOf(code, transfer), std::move(error),
+                              static_cast<int32_t>(status));
     }
     HttpResponse response;
     response.status = static_cast<int32_t>(status);
