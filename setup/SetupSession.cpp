@@ -1,5 +1,6 @@
 #include "setup/SetupSession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -190,7 +191,7 @@ InstallOutcome SetupSession::Install(std::string& folder, const InstallProgress&
     // files are made, only once every file is in place.
     services_.shell.InstallScreensaver(screensaverPath);
     if (Header().AddUninstallEntry) {
-        WriteUninstallEntry(uninstallerPath);
+        WriteUninstallEntry(screensaverPath, readmePath, uninstallerPath);
     }
     CreateShortcuts(screensaverPath, readmePath, uninstallerPath);
     return InstallOutcome::Done;
@@ -261,16 +262,37 @@ bool SetupSession::WriteUninstaller(const std::string& target, const std::string
     return true;
 }
 
-void SetupSession::WriteUninstallEntry(const std::string& uninstallerPath) {
+void SetupSession::WriteUninstallEntry(const std::string& screensaverPath,
+                                       const std::string& readmePath,
+                                       const std::string& uninstallerPath) {
     if (Header().ProductName.empty()) {
         return;
     }
+    // The list of installed programs shows the size in kilobytes, rounded up.
+    uint64_t bytes = 0;
+    for (const std::string* path : {&screensaverPath, &readmePath, &uninstallerPath}) {
+        if (path == &readmePath && Header().ReadmeSize <= 0) {
+            continue;  // a file of that name is the user's own
+        }
+        std::error_code error;
+        uint64_t size = fs::file_size(*path, error);
+        bytes += error ? 0 : size;
+    }
+    const uint32_t kilobytes =
+        static_cast<uint32_t>(std::min<uint64_t>((bytes + 1023) / 1024, UINT32_MAX));
     std::unique_ptr<RegistryKey> key = services_.registry.Open(
         RegistryRoot::LocalMachine, std::string(kUninstallKeyBase) + Header().ProductName,
         KeyAccess::CreateIfMissing);
     if (key) {
         WriteString(*key, "DisplayName", Header().ProductName);
         WriteString(*key, "UninstallString", "\"" + uninstallerPath + "\"");
+        WriteString(*key, "QuietUninstallString",
+                    "\"" + uninstallerPath + "\" " + std::string(kQuietUninstallArgument));
+        WriteString(*key, "DisplayIcon", screensaverPath);
+        key->Set("EstimatedSize", RegistryValue::Dword(kilobytes));
+        // The entry offers removal only: the program has no change or repair mode.
+        key->Set("NoModify", RegistryValue::Dword(1));
+        key->Set("NoRepair", RegistryValue::Dword(1));
         key->Flush();
     }
 }

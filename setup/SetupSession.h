@@ -25,6 +25,9 @@ constexpr std::string_view kUninstallKeyBase =
     "\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr std::string_view kSettingsKeyBase = "\\Software\\Glimmerbox\\";
 constexpr size_t kCopyChunk = 100001;
+// What the uninstaller needs on its command line to remove without asking, as the system's list
+// of installed programs starts it for an unattended removal.
+constexpr std::string_view kQuietUninstallArgument = "-silent";
 
 struct SetupServices {
     Shell& shell;
@@ -80,7 +83,8 @@ class SetupSession {
   private:
     bool CopyEmbeddedScreensaver(const std::string& target, const InstallProgress& progress);
     bool WriteUninstaller(const std::string& target, const std::string& screensaverPath);
-    void WriteUninstallEntry(const std::string& uninstallerPath);
+    void WriteUninstallEntry(const std::string& screensaverPath, const std::string& readmePath,
+                             const std::string& uninstallerPath);
     void CreateShortcuts(const std::string& screensaverPath, const std::string& readmePath,
                          const std::string& uninstallerPath);
     void ClearSettingsKey();

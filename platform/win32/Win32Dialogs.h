@@ -1,8 +1,9 @@
 #pragma once
-// Dialogs on Windows, as far as the show needs them so far: message boxes. Choosing files and
-// folders, and the forms of the settings dialog, are not offered yet.
+// Dialogs on Windows: message boxes, the system's file and folder choosers, and forms shown with
+// the system's controls.
 
 #include "platform/Dialogs.h"
+#include "platform/win32/Win32FormHost.h"
 
 namespace glimmerbox {
 
@@ -10,13 +11,19 @@ class Win32Dialogs : public Dialogs {
   public:
     MessageResult ShowMessage(std::string_view caption, std::string_view text, MessageIcon icon,
                               MessageButtons buttons) override;
-    std::vector<std::string> ChooseFiles(std::string_view, const std::vector<FileFilter>&,
-                                         bool) override {
-        return {};
-    }
-    std::optional<std::string> ChooseFolder(std::string_view, std::string_view) override {
-        return std::nullopt;
-    }
+    std::vector<std::string> ChooseFiles(std::string_view title,
+                                         const std::vector<FileFilter>& filters,
+                                         bool multiple) override;
+    std::vector<std::string> ChooseFilesIn(std::string_view title,
+                                           const std::vector<FileFilter>& filters, bool multiple,
+                                           std::string_view initialFolder) override;
+    std::optional<std::string> ChooseFolder(std::string_view title,
+                                            std::string_view initialFolder) override;
+    // Windows always has a desktop to show forms on.
+    ui::FormHost* Forms() override { return &formHost_; }
+
+  private:
+    Win32FormHost formHost_;
 };
 
 }  // namespace glimmerbox

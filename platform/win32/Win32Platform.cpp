@@ -1,6 +1,6 @@
 // The platform of a real start on Windows: the show's windows, the registry, the shell, message
-// boxes and FreeType text with the Windows fonts folder. No players and no web client yet: the
-// show runs without music, videos, feeds and updates.
+// boxes, FreeType text with the Windows fonts folder, MCI players for music, sounds and videos,
+// and WinHTTP for the feeds and updates.
 
 #include <windows.h>
 
@@ -12,32 +12,15 @@
 #include "platform/win32/Win32Dialogs.h"
 #include "platform/win32/Win32Display.h"
 #include "platform/win32/Win32EventLoop.h"
+#include "platform/win32/Win32Http.h"
+#include "platform/win32/Win32Media.h"
+#include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Registry.h"
 #include "platform/win32/Win32Shell.h"
 
 namespace glimmerbox {
 
 namespace {
-
-int32_t CurrentOsCode() {
-    OSVERSIONINFOEXW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    // The version the system reports to a program without a compatibility manifest, as the
-    // operating system code has always been read.
-    if (!GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&info))) {
-        return OsCodeFromVersion(std::nullopt);
-    }
-    OsVersion version;
-    version.platform = info.dwPlatformId == VER_PLATFORM_WIN32_NT        ? OsPlatform::WindowsNT
-                       : info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? OsPlatform::Windows9x
-                                                                         : OsPlatform::Other;
-    version.major = info.dwMajorVersion;
-    version.minor = info.dwMinorVersion;
-    for (const wchar_t* c = info.szCSDVersion; *c != L'\0'; ++c) {
-        version.serviceText += *c < 0x80 ? static_cast<char>(*c) : '?';
-    }
-    return OsCodeFromVersion(version);
-}
 
 class Win32Platform : public NativePlatform {
   public:
@@ -50,6 +33,8 @@ class Win32Platform : public NativePlatform {
         services_.shell = &shell_;
         services_.dialogs = &dialogs_;
         services_.text = &text_;
+        services_.media = &media_;
+        services_.http = &http_;
         services_.osCode = CurrentOsCode();
     }
 
@@ -69,6 +54,8 @@ class Win32Platform : public NativePlatform {
     Win32Shell shell_;
     Win32Dialogs dialogs_;
     FreeTypeTextRenderer text_;
+    Win32Media media_{loop_};
+    Win32Http http_;
     Platform services_;
 };
 

@@ -6,54 +6,50 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/win32/Win32FormHost.h"
+#include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Shell.h"
+#include "saver/core/RunMode.h"
 #include "saver/core/SaverProgram.h"
 
 namespace {
 
-// No library is ever loaded from the program's folder or the current folder, where anybody who
-// can write a file there could plant one. Systems without the search flags (Windows 7 before
-// its update) at least lose the current folder.
-void RestrictLibrarySearch() {
-    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto setDefault =
-        kernel ? reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-                     reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
-               : nullptr;
-    if (!setDefault || !setDefault(kSearchSystem32)) {
-        SetDllDirectoryW(L"");
+// The settings panel that asks for the settings dialog names its own window, "/c:<window>" (or
+// "/c <window>"); the dialog belongs to it and keeps it disabled while open.
+HWND SettingsOwner(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || arguments[0].size() < 2 ||
+        (arguments[0][0] != '/' && arguments[0][0] != '-') ||
+        (arguments[0][1] != 'c' && arguments[0][1] != 'C')) {
+        return nullptr;
     }
-}
-
-std::vector<std::string> Arguments() {
-    std::vector<std::string> arguments;
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) {
-        return arguments;
+    std::string handle;
+    if (arguments[0].size() > 3 && arguments[0][2] == ':') {
+        handle = arguments[0].substr(3);
+    } else if (arguments[0].size() == 2 && arguments.size() >= 2) {
+        handle = arguments[1];
     }
-    for (int i = 1; i < count; ++i) {
-        arguments.push_back(glimmerbox::NarrowPath(wide[i]));
-    }
-    LocalFree(wide);
-    return arguments;
+    const std::optional<uint64_t> value = glimmerbox::ParseWindowHandle(handle);
+    HWND owner = value ? reinterpret_cast<HWND>(static_cast<uintptr_t>(*value)) : nullptr;
+    return owner && IsWindow(owner) ? owner : nullptr;
 }
 
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    RestrictLibrarySearch();
+    glimmerbox::RestrictLibrarySearch();
     // Pictures map to screen pixels one to one, not scaled up by the system.
     SetProcessDPIAware();
     // The shell's verbs may need COM on this thread.
     const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    const int status = glimmerbox::RunSaverProgram(Arguments(), nullptr, std::cout, std::cerr);
+    const std::vector<std::string> arguments = glimmerbox::CommandLineArguments();
+    glimmerbox::Win32FormHost::SetDefaultOwner(SettingsOwner(arguments));
+    const int status = glimmerbox::RunSaverProgram(arguments, nullptr, std::cout, std::cerr);
     if (com) {
         CoUninitialize();
     }

@@ -1,13 +1,14 @@
 #pragma once
-// The shell on Windows, as far as the show needs it so far: the program's own file, the special
-// folders, a private work folder per process, and web and mail addresses opened with the shell's
-// "open" verb. Shortcuts, the wallpaper, processes and making a screensaver current are not
-// offered yet and report failure, which the callers take as a quiet fallback.
+// The shell on Windows: the program's own file, the special folders, a private work folder per
+// process, web and mail addresses opened with the shell's "open" verb, shell links, the
+// current user's screensaver and wallpaper, and processes. Everything works for an ordinary
+// user: nothing needs an administrator.
 
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Shell.h"
 
@@ -21,15 +22,28 @@ class Win32Shell : public Shell {
     Win32Shell& operator=(const Win32Shell&) = delete;
 
     std::string ProgramPath() override;
+    // Program files are the user's own program folder (%LOCALAPPDATA%\Programs), where a
+    // program installed for one user goes without an administrator.
     std::optional<std::string> Folder(SpecialFolder folder) override;
     // Only web and mail addresses reach the shell: an address from a package must not be able
     // to start a program or open a local file.
     bool OpenAddress(std::string_view address, ShowCommand show) override;
-    bool InstallScreensaver(std::string_view) override { return false; }
-    bool CreateShortcut(const ShortcutSpec&) override { return false; }
-    bool SetWallpaper(std::string_view, WallpaperPlacement) override { return false; }
-    std::optional<int32_t> StartProcess(const ProcessSpec&, bool) override { return std::nullopt; }
-    bool DeleteAtRestart(std::string_view) override { return false; }
+    // The current user's screensaver: "SCRNSAVE.EXE" and "ScreenSaveActive" under
+    // HKCU\Control Panel\Desktop, and the running desktop told of the change.
+    bool InstallScreensaver(std::string_view path) override;
+    // Only when "SCRNSAVE.EXE" names that file, which may already have been deleted.
+    bool UninstallScreensaver(std::string_view path) override;
+    // A shell link, "<shortcutPath>.lnk", whose icon is the target's first one.
+    bool CreateShortcut(const ShortcutSpec& shortcut) override;
+    std::string ShortcutFile(std::string_view shortcutPath) override;
+    bool SetWallpaper(std::string_view bitmapPath, WallpaperPlacement placement) override;
+    // The program is named as such, never looked up along the search path, and each argument
+    // reaches the new process's argument list unchanged.
+    std::optional<int32_t> StartProcess(const ProcessSpec& process, bool wait) override;
+    // A file that is free goes at once. One in use (a running program's own file) is deleted
+    // when the user next logs on, by an entry under HKCU\...\RunOnce: deleting at restart
+    // through the system's rename list needs an administrator.
+    bool DeleteAtRestart(std::string_view path) override;
 
   private:
     std::mutex mutex_;
@@ -40,6 +54,16 @@ class Win32Shell : public Shell {
 // ANSI code page.
 std::string NarrowPath(std::wstring_view path);
 std::wstring WidePath(std::string_view path);
+
+// A command line of the program and its arguments that the C run time and CommandLineToArgvW
+// split back into exactly these arguments; nothing when one holds a character no command line
+// can carry (a zero, or a double quote in the program path).
+std::optional<std::wstring> ProcessCommandLine(std::wstring_view program,
+                                               const std::vector<std::wstring>& arguments);
+
+// The RunOnce value DeleteAtRestart makes for `path`, under
+// HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce.
+std::wstring DeleteAtRestartValueName(std::wstring_view path);
 
 // The user's temporary folder with a trailing backslash.
 std::optional<std::string> TemporaryFolder();

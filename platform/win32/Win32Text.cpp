@@ -8,28 +8,35 @@ namespace {
 constexpr UINT kWindows1252 = 1252;
 }
 
-std::wstring WideFrom1252(std::string_view text) {
+std::wstring WideFromCodePage(unsigned codePage, std::string_view text) {
     if (text.empty()) {
         return {};
     }
-    int size = static_cast<int>(text.size());
-    int length = MultiByteToWideChar(kWindows1252, 0, text.data(), size, nullptr, 0);
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(kWindows1252, 0, text.data(), size, wide.data(), length);
+    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), length);
     return wide;
 }
 
-std::string Windows1252FromWide(std::wstring_view text) {
+std::string CodePageFromWide(unsigned codePage, std::wstring_view text) {
     if (text.empty()) {
         return {};
     }
-    int size = static_cast<int>(text.size());
-    int length =
-        WideCharToMultiByte(kWindows1252, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    const int size = static_cast<int>(text.size());
+    const int length =
+        WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(kWindows1252, 0, text.data(), size, narrow.data(), length, nullptr,
-                        nullptr);
+    WideCharToMultiByte(codePage, 0, text.data(), size, narrow.data(), length, nullptr, nullptr);
     return narrow;
+}
+
+std::wstring WideFrom1252(std::string_view text) {
+    return WideFromCodePage(kWindows1252, text);
+}
+
+std::string Windows1252FromWide(std::wstring_view text) {
+    return CodePageFromWide(kWindows1252, text);
 }
 
 }  // namespace glimmerbox

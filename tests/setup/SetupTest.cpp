@@ -280,6 +280,21 @@ TEST_F(SetupSessionTest, InstallWritesEveryFileEntryAndShortcut) {
     EXPECT_EQ(
         Value(RegistryRoot::LocalMachine, std::string(kUninstallKeyBase) + "Sea", "DisplayName"),
         "Sea");
+    // The list of installed programs: an unattended removal, the icon, the size of the three
+    // files in kilobytes rounded up, and neither change nor repair.
+    auto entry = registry_.Open(RegistryRoot::LocalMachine, std::string(kUninstallKeyBase) + "Sea",
+                                KeyAccess::ReadOnly);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Get("QuietUninstallString"),
+              RegistryValue::String("\"" + uninstaller + "\" -silent"));
+    EXPECT_EQ(entry->Get("DisplayIcon"), RegistryValue::String(folder + "Sea.scr"));
+    const uint64_t installed = fs::file_size(folder + "Sea.scr") +
+                               fs::file_size(folder + "Sea Readme.txt") +
+                               fs::file_size(uninstaller);
+    EXPECT_EQ(entry->Get("EstimatedSize"),
+              RegistryValue::Dword(static_cast<uint32_t>((installed + 1023) / 1024)));
+    EXPECT_EQ(entry->Get("NoModify"), RegistryValue::Dword(1));
+    EXPECT_EQ(entry->Get("NoRepair"), RegistryValue::Dword(1));
     EXPECT_EQ(shell_.InstalledScreensavers(), std::vector<std::string>{folder + "Sea.scr"});
     std::vector<std::string> names;
     for (const ShortcutSpec& shortcut : shell_.Shortcuts()) {
@@ -591,6 +606,29 @@ TEST_F(SetupSessionTest, SilentInstallTakesTheFolderArgumentAndSkipsTheLicence) 
     EXPECT_EQ(RunSetupProgram({"-SILENT", temp_.File("Target")}, environment), 0);
     EXPECT_TRUE(fs::exists(temp_.File("Target/Sea.scr")));
     EXPECT_TRUE(dialogs_.Messages().empty());
+}
+
+TEST_F(SetupSessionTest, TheQuietUninstallCommandRemovesWithoutAskingOrReporting) {
+    WriteFile(temp_.File("setup.exe"), SetupFileBytes(kProgramPart, SampleSetupSpec()));
+    SetupEnvironment install{Services(), temp_.File("setup.exe"), -1, nullptr};
+    ASSERT_EQ(RunSetupProgram({"-silent", temp_.File("Target")}, install), 0);
+    const std::string uninstaller = temp_.File("Target/deinstallieren Sea.exe");
+    const std::string quiet = *Value(
+        RegistryRoot::LocalMachine, std::string(kUninstallKeyBase) + "Sea", "QuietUninstallString");
+    // The command is the quoted uninstaller and its arguments.
+    ASSERT_TRUE(quiet.starts_with("\"" + uninstaller + "\" "));
+    const std::vector<std::string> arguments = {quiet.substr(uninstaller.size() + 3)};
+
+    shell_.SetProgramPath(uninstaller);
+    SetupEnvironment uninstall{Services(), uninstaller, -1, nullptr};
+    EXPECT_EQ(RunSetupProgram(arguments, uninstall), 0);
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    EXPECT_FALSE(fs::exists(temp_.File("Target/Sea.scr")));
+    EXPECT_FALSE(
+        Value(RegistryRoot::LocalMachine, std::string(kUninstallKeyBase) + "Sea", "DisplayName"));
+    ASSERT_EQ(shell_.Processes().size(), 1u);
+    // No title and message: the cleanup copy reports nothing either.
+    EXPECT_EQ(shell_.Processes()[0].arguments, (std::vector<std::string>{"-delfile", uninstaller}));
 }
 
 }  // namespace
