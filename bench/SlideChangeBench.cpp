@@ -3,12 +3,18 @@
 // wall time between the slide timer's firing and the transition's first frame is the computing
 // that change costs (decoding, composing, the first frame), nothing else. Also the time from
 // the program's start to its first picture on screen. Writes bench/results/prefetch.json.
+//
+//   slide_change_bench [--rounds N] [--prefetch-only] [--output FILE]
+//
+// Fewer rounds and the prefetching show alone make a run short enough for an instruction
+// count under callgrind; --output keeps such a run from replacing the recorded results.
 
 #include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -173,7 +179,24 @@ std::string Stats(const std::vector<double>& v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int32_t rounds = 3;
+    bool prefetchOnly = false;
+    std::string output = std::string(BENCH_RESULTS_DIR) + "/prefetch.json";
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--rounds" && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--prefetch-only") {
+            prefetchOnly = true;
+        } else if (argument == "--output" && i + 1 < argc) {
+            output = argv[++i];
+        } else {
+            std::cerr
+                << "usage: slide_change_bench [--rounds N] [--prefetch-only] [--output FILE]\n";
+            return 2;
+        }
+    }
     // As the program does.
     KeepFreedPictureMemory();
     const std::string folder =
@@ -203,8 +226,8 @@ int main() {
 
     // Alternating, so that both see the machine in the same state.
     Figures without, with;
-    for (int round = 0; round < 3; ++round) {
-        Figures a = RunShow(folder, program, false);
+    for (int round = 0; round < rounds; ++round) {
+        Figures a = prefetchOnly ? Figures{} : RunShow(folder, program, false);
         Figures b = RunShow(folder, program, true);
         without.changeMs.insert(without.changeMs.end(), a.changeMs.begin(), a.changeMs.end());
         with.changeMs.insert(with.changeMs.end(), b.changeMs.begin(), b.changeMs.end());
@@ -232,8 +255,8 @@ int main() {
             "picture; a show of "
          << kPhotos << " JPEGs of " << kPhotoWidth << "x" << kPhotoHeight
          << " fitted to 1920x1080 with a 1 s crossfade, on virtual time (the wall time is the "
-            "computing only), 3 rounds of "
-         << kSlideChanges << " changes\",\n"
+            "computing only), "
+         << rounds << " rounds of " << kSlideChanges << " changes\",\n"
          << "  \"command\": \"build/bench/slide_change_bench\",\n"
          << "  \"package_mb\": " << double(packageBytes) / 1e6 << ",\n"
          << "  \"load_average\": " << load << ",\n"
@@ -248,6 +271,6 @@ int main() {
          << ", \"start\": " << (with.startToFirstPictureMs <= 100 ? "true" : "false") << "}\n"
          << "}\n";
     std::cout << json.str();
-    std::ofstream(std::string(BENCH_RESULTS_DIR) + "/prefetch.json") << json.str();
+    std::ofstream(output) << json.str();
     return 0;
 }

@@ -10,6 +10,12 @@ void KeepFreedPictureMemory() {
     // until 256 MB lie free at its top.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // Pictures are often freed by another thread than the one that made them (the worker
+    // decodes and places, the show and the transition free). Each thread's own arena would keep
+    // what was freed into it for that thread alone, and their peaks would add up; one arena
+    // lets every thread reuse it. The picture allocations are few and large, so sharing costs
+    // nothing measurable.
+    mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace glimmerbox

@@ -57,6 +57,38 @@ void DrawPlaced(Bitmap32& source, Bitmap32& target, const Rect& rect, DrawOpacit
     }
 }
 
+PlacedLayer PlaceLayer(const Bitmap32& source, int32_t targetWidth, int32_t targetHeight,
+                       const Rect& rect) {
+    PlacedLayer layer;
+    layer.visible = Intersect(rect, Rect{0, 0, targetWidth, targetHeight});
+    if (layer.visible.Empty() || source.Empty()) {
+        layer.visible = Rect{};
+        return layer;
+    }
+    // As DrawPlaced's scratch: copied into transparent black, never blended into it.
+    layer.picture = Bitmap32(layer.visible.Width(), layer.visible.Height(), 0);
+    StretchSmooth(layer.picture, rect.Offset(-layer.visible.left, -layer.visible.top), source,
+                  source.BoundsRect(), DrawMode::Opaque);
+    std::span<const Color32> pixels = layer.picture.Pixels();
+    layer.opaque =
+        std::all_of(pixels.begin(), pixels.end(), [](Color32 p) { return AlphaOf(p) == 255; });
+    layer.picture.SetDrawMode(DrawMode::Blend);
+    return layer;
+}
+
+void DrawPlacedLayer(const PlacedLayer& layer, Bitmap32& target) {
+    if (layer.picture.Empty()) {
+        return;
+    }
+    // A pixel of full alpha replaces the target's exactly, so an opaque layer is copied.
+    if (layer.opaque) {
+        target.CopyRect(layer.visible.left, layer.visible.top, layer.picture,
+                        layer.picture.BoundsRect());
+    } else {
+        target.Draw(layer.visible.left, layer.visible.top, layer.picture);
+    }
+}
+
 void MaskPicture(Bitmap32& picture, AlphaReset reset, const Bitmap32& mask) {
     if (reset == AlphaReset::Reset) {
         picture.ResetAlpha();

@@ -21,6 +21,21 @@ enum class AlphaReset { Keep, Reset };
 void DrawPlaced(Bitmap32& source, Bitmap32& target, const Rect& rect, DrawOpacity opacity,
                 AlphaReset reset, const Bitmap32* mask);
 
+// The picture DrawPlaced (blended, no mask) puts into the part of the rectangle inside a target
+// of the given size, and where that part lies; made apart from the target so that it can be
+// made ahead, on another thread than the one that owns the target.
+struct PlacedLayer {
+    Bitmap32 picture;
+    Rect visible;
+    // Every pixel has full alpha: the blend is a copy.
+    bool opaque = false;
+};
+PlacedLayer PlaceLayer(const Bitmap32& source, int32_t targetWidth, int32_t targetHeight,
+                       const Rect& rect);
+// The layer blended onto the target: what DrawPlaced with DrawOpacity::Blend, AlphaReset::Keep
+// and no mask gives.
+void DrawPlacedLayer(const PlacedLayer& layer, Bitmap32& target);
+
 // The item's mask over its picture, in place: what DrawPlaced of the picture onto itself, opaque,
 // with the mask gives, without a second picture of the same size (the mask is stretched a band
 // of rows at a time).

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
+#include "common/TextUtil.h"
 #include "platform/EventLoop.h"
 #include "saver/package/WorkBudget.h"
 #include "saver/show/PictureDecoding.h"
+#include "saver/show/Placement.h"
 
 namespace glimmerbox {
 
@@ -15,8 +17,48 @@ bool ItemRequest::operator==(const ItemRequest& other) const {
            entry.unpackedSize == other.entry.unpackedSize &&
            entry.compression == other.entry.compression && localFile == other.localFile &&
            screen.width == other.screen.width && screen.height == other.screen.height &&
-           sizeMode == other.sizeMode && movieFile == other.movieFile;
+           sizeMode == other.sizeMode && placeAhead == other.placeAhead &&
+           pictureEffects == other.pictureEffects && border == other.border &&
+           rotation == other.rotation && movieFile == other.movieFile;
 }
+
+namespace {
+
+// The composing steps of an opaque still picture, in the show's order: its effects, full alpha,
+// the placed picture and the animation's layer. A GIF (its transparent colour is the show's
+// background colour) and a picture with its own alpha are composed by the show.
+void PlaceAhead(const ItemRequest& request, PreparedItem& prepared) {
+    PictureDecoder& decoder = *prepared.decoder;
+    if (decoder.Format() == PictureFormat::Gif ||
+        (AsciiUpper(request.ext) == ".PNG" && decoder.HasAlphaChannel())) {
+        return;
+    }
+    const int32_t w = request.screen.width;
+    const int32_t h = request.screen.height;
+    std::optional<Rect> placed = FixedPlacement(request.sizeMode, w, h, decoder.Picture().Width(),
+                                                decoder.Picture().Height());
+    if (!placed) {
+        return;
+    }
+    Bitmap32 picture = decoder.TakePicture();
+    prepared.decoder.reset();
+    try {
+        ApplyPictureEffects(picture, request.pictureEffects);
+        picture.ResetAlpha();
+        PlacedPicture result;
+        result.placed = *placed;
+        result.layer = PlaceLayer(picture, w, h, *placed);
+        result.framePlaced = *placed;
+        result.frame = BuildImageFrame(picture, result.framePlaced, request.border,
+                                       request.rotation, FrameKeepArea(w, h), result.cut);
+        prepared.placed = std::move(result);
+    } catch (const std::exception&) {
+        // Out of memory: the item is passed over, as one that does not decode.
+        prepared.placed.reset();
+    }
+}
+
+}  // namespace
 
 PreparedItem PrepareItem(const ItemRequest& request) {
     PreparedItem prepared;
@@ -62,6 +104,9 @@ PreparedItem PrepareItem(const ItemRequest& request) {
     }
     if (prepared.decoder && prepared.decoder->Picture().Empty()) {
         prepared.decoder.reset();
+    }
+    if (prepared.decoder && request.placeAhead) {
+        PlaceAhead(request, prepared);
     }
     return prepared;
 }

@@ -16,10 +16,12 @@
 #include <string>
 
 #include "common/MemoryStream.h"
+#include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
 #include "gfx/codecs/PictureDecoder.h"
 #include "saver/package/EntryExtraction.h"
 #include "saver/package/ItemTable.h"
+#include "saver/show/Composition.h"
 
 namespace glimmerbox {
 
@@ -37,16 +39,38 @@ struct ItemRequest {
     // Pictures: decoded for a screen of this size in this size mode.
     Size screen;
     int32_t sizeMode = 0;
+    // Set when the picture is also to be placed for that screen ahead (a size mode without a
+    // random draw, no mask): with the item's picture effects, border and the animation's
+    // rotation margin as the show would compose them.
+    bool placeAhead = false;
+    int32_t pictureEffects = 0;
+    FrameBorder border = FrameBorder::None;
+    FrameRotation rotation = FrameRotation::None;
     // Movies: the work file their player plays (videos), or empty to keep them in memory.
     std::string movieFile;
 
     bool operator==(const ItemRequest& other) const;
 };
 
+// A picture placed for its screen ahead: what composing it on the main thread would draw, so
+// that a slide change only copies it into the screen's picture.
+struct PlacedPicture {
+    // Where the picture lies on the screen (without its border).
+    Rect placed;
+    // The placed picture, cut to the screen.
+    PlacedLayer layer;
+    // The animation's layer, the rectangle it occupies (with the border) and its cut.
+    Bitmap32 frame;
+    Rect framePlaced;
+    Point cut;
+};
+
 struct PreparedItem {
     // Pictures: the decoder holding the decoded picture (and a GIF's frames); null when the
-    // item does not decode or is over the budget.
+    // item does not decode or is over the budget, and when the picture was placed ahead.
     std::unique_ptr<PictureDecoder> decoder;
+    // Pictures placed ahead (an opaque still picture whose request asked for it).
+    std::optional<PlacedPicture> placed;
     // Flash movies: the entry's bytes.
     MemoryStream stream;
     // Videos: the work file written.
@@ -82,6 +106,7 @@ class ItemPreparation {
     void SetWork(Work work) { work_ = std::move(work); }
     // Without prefetching every item is prepared when its turn comes (benchmarks compare).
     void SetPrefetching(bool prefetching) { prefetching_ = prefetching; }
+    bool Prefetching() const { return prefetching_; }
 
   private:
     struct Job;

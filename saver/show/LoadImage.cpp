@@ -78,6 +78,17 @@ ItemRequest Slideshow::RequestFor(int32_t index, int32_t screenIndex) const {
         const ShowScreen& screen = ctx_.screens[screenIndex];
         request.screen = {screen.Width(), screen.Height()};
         request.sizeMode = ItemSizeMode(item);
+        // A placement that draws from the random source, a mask or a GIF's transparent colour
+        // needs the show's state: such a picture is placed when its turn comes.
+        request.placeAhead = item.MaskIndex < 0 && AsciiUpper(item.Ext) != ".GIF" &&
+                             IsFixedSizeMode(request.sizeMode);
+        if (request.placeAhead) {
+            request.pictureEffects = item.PictureEffects;
+            request.border =
+                (item.PictureEffects & 8) != 0 ? FrameBorder::White : FrameBorder::None;
+            request.rotation =
+                package.Header().MotionTilt ? FrameRotation::Rotated : FrameRotation::None;
+        }
     }
     return request;
 }
@@ -152,8 +163,15 @@ void Slideshow::ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepa
         // The picture being composed for screen 0, and for each further screen either the same
         // picture (a monitor of the primary's size shares it) or its own.
         const ShowScreen& primary = ctx_.screens[0];
-        Bitmap32 screenCopy(primary.Width(), primary.Height(), 0);
-        screenCopy.CopyRect(0, 0, primary.ScreenBackground, primary.ScreenBackground.BoundsRect());
+        Bitmap32 screenCopy;
+        if (primary.ScreenBackground.Width() == primary.Width() &&
+            primary.ScreenBackground.Height() == primary.Height()) {
+            screenCopy.Assign(primary.ScreenBackground);
+        } else {
+            screenCopy = Bitmap32(primary.Width(), primary.Height(), 0);
+            screenCopy.CopyRect(0, 0, primary.ScreenBackground,
+                                primary.ScreenBackground.BoundsRect());
+        }
         std::vector<Bitmap32> ownCopies(static_cast<size_t>(count));
         auto sharesPrimary = [&](int32_t i) {
             return screens[i].monitor.bounds.width == primary.monitor.bounds.width &&
@@ -209,7 +227,8 @@ void Slideshow::ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepa
                 if (!prepared || !DecodeItem(*prepared)) {
                     throw std::runtime_error("the item does not decode");
                 }
-                BuildItemPicture(index, screenCopy);
+                BuildItemPicture(index, screenCopy,
+                                 prepared->placed ? &*prepared->placed : nullptr);
                 ctx_.screens[target].BufferMain.Assign(screenCopy);
                 animation_->SetScreen(target);
                 ctx_.observer.ItemShown(index, target);
@@ -233,6 +252,12 @@ void Slideshow::ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepa
 }
 
 bool Slideshow::DecodeItem(PreparedItem& prepared) {
+    if (prepared.placed) {
+        // Only an opaque still picture is placed ahead.
+        hasOwnAlpha_ = false;
+        isAnimatedGif_ = false;
+        return true;
+    }
     std::unique_ptr<PictureDecoder> decoder = std::move(prepared.decoder);
     if (!decoder || decoder->Picture().Empty()) {
         return false;
@@ -263,35 +288,48 @@ bool Slideshow::DecodeItem(PreparedItem& prepared) {
     return true;
 }
 
-void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy) {
+void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy, PlacedPicture* ahead) {
     const ItemTable& items = ctx_.data.Items();
     const ShowItem& item = items.Item(index);
-    ApplyPictureEffects(memImage_, item.PictureEffects);
-
-    const bool keepAlpha = isAnimatedGif_ || hasOwnAlpha_;
-    if (item.MaskIndex >= 0 && LoadMask(item.MaskIndex)) {
-        MaskPicture(memImage_, keepAlpha ? AlphaReset::Keep : AlphaReset::Reset, itemMask_);
-    } else if (!keepAlpha) {
-        memImage_.ResetAlpha();
-    }
-
-    const int32_t sizeMode = ItemSizeMode(item);
-    Rect placed = PlaceBySizeMode(sizeMode, screenCopy.Width(), screenCopy.Height(),
-                                  memImage_.Width(), memImage_.Height(), ctx_.random);
-    DrawPlaced(memImage_, screenCopy, placed, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
-
-    const bool border = !isAnimatedGif_ && (item.PictureEffects & 8) != 0;
-    if (border) {
-        DrawWhiteBorder(screenCopy, placed);
-    }
     const PackageHeader& header = ctx_.data.Package().Header();
-    // The frame grows the placed rectangle by its border; only what can come into view is built.
-    Point cut;
-    Bitmap32 frame =
-        BuildImageFrame(memImage_, placed, border ? FrameBorder::White : FrameBorder::None,
-                        header.MotionTilt ? FrameRotation::Rotated : FrameRotation::None,
-                        FrameKeepArea(screenCopy.Width(), screenCopy.Height()), cut);
-    animation_->SetPicture(std::move(frame), placed, cut);
+    const bool border = !isAnimatedGif_ && (item.PictureEffects & 8) != 0;
+    if (ahead) {
+        // Placed by the preparation exactly as below; only the copy onto the screen is left.
+        DrawPlacedLayer(ahead->layer, screenCopy);
+        if (border) {
+            DrawWhiteBorder(screenCopy, ahead->placed);
+        }
+        animation_->SetPicture(std::move(ahead->frame), ahead->framePlaced, ahead->cut);
+    } else {
+        ApplyPictureEffects(memImage_, item.PictureEffects);
+
+        const bool keepAlpha = isAnimatedGif_ || hasOwnAlpha_;
+        if (item.MaskIndex >= 0 && LoadMask(item.MaskIndex)) {
+            MaskPicture(memImage_, keepAlpha ? AlphaReset::Keep : AlphaReset::Reset, itemMask_);
+        } else if (!keepAlpha) {
+            memImage_.ResetAlpha();
+        }
+
+        const int32_t sizeMode = ItemSizeMode(item);
+        Rect placed = PlaceBySizeMode(sizeMode, screenCopy.Width(), screenCopy.Height(),
+                                      memImage_.Width(), memImage_.Height(), ctx_.random);
+        DrawPlaced(memImage_, screenCopy, placed, DrawOpacity::Blend, AlphaReset::Keep, nullptr);
+
+        if (border) {
+            DrawWhiteBorder(screenCopy, placed);
+        }
+        // The frame grows the placed rectangle by its border; only what can come into view is
+        // built.
+        Point cut;
+        Bitmap32 frame =
+            BuildImageFrame(memImage_, placed, border ? FrameBorder::White : FrameBorder::None,
+                            header.MotionTilt ? FrameRotation::Rotated : FrameRotation::None,
+                            FrameKeepArea(screenCopy.Width(), screenCopy.Height()), cut);
+        animation_->SetPicture(std::move(frame), placed, cut);
+        // The picture lives on in the animation's layer; its decoded size need not stay too.
+        memImage_ = Bitmap32();
+        itemMask_ = Bitmap32();
+    }
 
     shownItem_ = index;
     pictureItem_ = index;
@@ -357,13 +395,14 @@ void Slideshow::ShowWithTransition(Bitmap32& screenCopy, int32_t index) {
             }
         };
     }
+    // The screen's picture (BufferMain) holds the same picture; this one is handed over whole.
     bool started = ctx_.engine.StartTransition(
         [window](const Bitmap32& frame) {
             if (window) {
                 window->Present(frame, 0, 0);
             }
         },
-        screenCopy, effect, duration, WaitForEnd::No, refresh, target.LastFrame,
+        std::move(screenCopy), effect, duration, WaitForEnd::No, refresh, target.LastFrame,
         [this, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock()) {
                 RestartTimer();

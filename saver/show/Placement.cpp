@@ -46,8 +46,7 @@ Rect CoverRect(int32_t aw, int32_t ah, int32_t pw, int32_t ph) {
     return Centred(aw, ah, RoundHalfEven(static_cast<double>(Product(pw, ah)) / ph), ah);
 }
 
-Rect PlaceBySizeMode(int32_t mode, int32_t W, int32_t H, int32_t w, int32_t h,
-                     RandomSource& random) {
+std::optional<Rect> FixedPlacement(int32_t mode, int32_t W, int32_t H, int32_t w, int32_t h) {
     auto aspectBands = [&](bool fill) -> Rect {
         if (w == 0 || h == 0) {
             return {0, 0, W, H};
@@ -61,10 +60,9 @@ Rect PlaceBySizeMode(int32_t mode, int32_t W, int32_t H, int32_t w, int32_t h,
         int32_t scaled = static_cast<int32_t>(int64_t{w} * H / h);
         return {W / 2 - scaled / 2, 0, W / 2 + scaled / 2, H};
     };
-    const bool fits = w <= W && h <= H;
     switch (mode) {
         case 1:
-            return {0, 0, W, H};
+            return Rect{0, 0, W, H};
         case 0:
             return aspectBands(false);
         case 6:
@@ -72,28 +70,37 @@ Rect PlaceBySizeMode(int32_t mode, int32_t W, int32_t H, int32_t w, int32_t h,
         case 2:
             return Centred(W, H, w, h);
         case 4:
-            return fits ? Centred(W, H, w, h) : FitRect(W, H, w, h);
-        case 3:
-        case 5:
-            if (mode == 3 || fits) {
-                int32_t dx = W - w;
-                int32_t dy = H - h;
-                int32_t left = random.Random(std::abs(dx)) * (dx > 0 ? 1 : -1);
-                int32_t top = random.Random(std::abs(dy)) * (dy > 0 ? 1 : -1);
-                return {left, top, left + w, top + h};
-            }
-            [[fallthrough]];
-        default: {
-            Rect r = FitRect(W, H, w, h);
-            if (r.left > 0) {
-                r = r.Offset(random.Random(2 * r.left) - r.left, 0);
-            }
-            if (r.top > 0) {
-                r = r.Offset(0, random.Random(2 * r.top) - r.top);
-            }
-            return r;
-        }
+            return w <= W && h <= H ? Centred(W, H, w, h) : FitRect(W, H, w, h);
+        default:
+            return std::nullopt;
     }
+}
+
+bool IsFixedSizeMode(int32_t mode) {
+    return FixedPlacement(mode, 1, 1, 1, 1).has_value();
+}
+
+Rect PlaceBySizeMode(int32_t mode, int32_t W, int32_t H, int32_t w, int32_t h,
+                     RandomSource& random) {
+    if (std::optional<Rect> fixed = FixedPlacement(mode, W, H, w, h)) {
+        return *fixed;
+    }
+    const bool fits = w <= W && h <= H;
+    if (mode == 3 || (mode == 5 && fits)) {
+        int32_t dx = W - w;
+        int32_t dy = H - h;
+        int32_t left = random.Random(std::abs(dx)) * (dx > 0 ? 1 : -1);
+        int32_t top = random.Random(std::abs(dy)) * (dy > 0 ? 1 : -1);
+        return {left, top, left + w, top + h};
+    }
+    Rect r = FitRect(W, H, w, h);
+    if (r.left > 0) {
+        r = r.Offset(random.Random(2 * r.left) - r.left, 0);
+    }
+    if (r.top > 0) {
+        r = r.Offset(0, random.Random(2 * r.top) - r.top);
+    }
+    return r;
 }
 
 }  // namespace glimmerbox

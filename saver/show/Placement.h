@@ -4,6 +4,7 @@
 // when too big, 5 as 4 at random, 6 fill).
 
 #include <cstdint>
+#include <optional>
 
 #include "gfx/Geometry.h"
 
@@ -19,6 +20,12 @@ Rect CoverRect(int32_t areaWidth, int32_t areaHeight, int32_t pictureWidth, int3
 // The rectangle of a W x H screen that a w x h picture occupies in the size mode.
 Rect PlaceBySizeMode(int32_t sizeMode, int32_t screenWidth, int32_t screenHeight,
                      int32_t pictureWidth, int32_t pictureHeight, RandomSource& random);
+
+// The same placement for the size modes that never draw from the random source (0, 1, 2, 4 and
+// 6), which can therefore be made ahead on any thread; nothing for the others.
+std::optional<Rect> FixedPlacement(int32_t sizeMode, int32_t screenWidth, int32_t screenHeight,
+                                   int32_t pictureWidth, int32_t pictureHeight);
+bool IsFixedSizeMode(int32_t sizeMode);
 
 // Round to the nearest integer, halves to the even neighbour.
 int32_t RoundHalfEven(double value);

@@ -115,7 +115,8 @@ class Slideshow {
     void SlideChanged();
     void ShowStarted(bool desktopStart);
     bool LoadMask(int32_t maskIndex);
-    void BuildItemPicture(int32_t index, Bitmap32& screenCopy);
+    // `ahead`: the picture as the preparation placed it, or null to place memImage_ here.
+    void BuildItemPicture(int32_t index, Bitmap32& screenCopy, PlacedPicture* ahead);
     void ShowDirect(Bitmap32& screenCopy, std::vector<Bitmap32>& ownCopies);
     void ShowWithTransition(Bitmap32& screenCopy, int32_t index);
     void ShowMovie(int32_t index, ItemKind kind, const MemoryStream& stream,

@@ -16,19 +16,48 @@ constexpr int32_t kLongestPauseMs = 100;
 
 }  // namespace
 
-TTransThread::TTransThread(TransitionEngine& engine, FrameTarget target, const Bitmap32& newPicture,
-                           int32_t effectId, FrameCallback onFrame, const Bitmap32& oldPicture)
-    : EffectId(effectId),
+TTransThread::TTransThread(TransitionEngine& engine, FrameTarget target,
+                           std::unique_ptr<TransitionPictures> pictures, int32_t effectId,
+                           FrameCallback onFrame)
+    : pictures_(std::move(pictures)),
+      EffectId(effectId),
+      NewPicture(pictures_->NewPicture),
+      OldPicture(pictures_->OldPicture),
+      Scratch(pictures_->Scratch),
+      Frame(pictures_->Frame),
+      Backdrop(pictures_->Backdrop),
+      Width(NewPicture.Width()),
+      Height(NewPicture.Height()),
       engine_(engine),
       target_(std::move(target)),
       onFrame_(std::move(onFrame)) {
-    NewPicture.Assign(newPicture);
-    Width = NewPicture.Width();
-    Height = NewPicture.Height();
-    OldPicture.Assign(oldPicture);
-    Scratch.SetSize(Width, Height);
-    Frame.SetSize(Width, Height);
-    Frame.CopyRect(0, 0, OldPicture, OldPicture.BoundsRect());
+    // Memory for a new size is taken here, on the main thread, so that it comes from the same
+    // heap as the show's other pictures (a worker's allocations stay with its own arena, which
+    // would hold a second screen's worth of pictures for good); the drawing is left to the worker.
+    auto reserve = [](Bitmap32& picture, int32_t width, int32_t height) {
+        if (picture.Width() != width || picture.Height() != height) {
+            picture.SetSize(width, height);
+        }
+    };
+    reserve(Scratch, Width, Height);
+    reserve(Frame, Width, Height);
+    reserve(Backdrop, OldPicture.Width(), OldPicture.Height());
+}
+
+void TTransThread::PreparePictures() {
+    // A kept picture may still carry the draw mode or master alpha an effect gave it.
+    for (Bitmap32* picture : {&NewPicture, &OldPicture, &Scratch, &Frame, &Backdrop}) {
+        picture->SetDrawMode(DrawMode::Opaque);
+        picture->SetMasterAlpha(255);
+    }
+    // Scratch is handed back cleared, or was made at its new size. Frame and Backdrop have their
+    // sizes already: the copies below reuse their memory.
+    if (OldPicture.Width() == Width && OldPicture.Height() == Height) {
+        Frame.Assign(OldPicture);
+    } else {
+        Frame.Fill(0);
+        Frame.CopyRect(0, 0, OldPicture, OldPicture.BoundsRect());
+    }
     Backdrop.Assign(OldPicture);
 }
 
@@ -85,6 +114,7 @@ double TTransThread::Progress() const {
 
 void TTransThread::Execute() {
     try {
+        PreparePictures();
         if (EffectId < 0 || EffectId > 120) {
             EffectId = 1 + engine_.Random().Random(120);
         }
@@ -108,11 +138,11 @@ void TTransThread::Execute() {
     } catch (const std::exception&) {
         // The picture on screen stays as last drawn; the clean-up below still runs.
     }
+    // The new picture is the caller's (often taken over whole); the others stay for the next
+    // transition, Scratch cleared now rather than when that one starts.
     NewPicture = Bitmap32();
-    OldPicture = Bitmap32();
-    Scratch = Bitmap32();
-    Frame = Bitmap32();
-    Backdrop = Bitmap32();
+    Scratch.Clear(0);
+    engine_.KeepPictures(std::move(pictures_));
     engine_.currentThread_.store(nullptr);
     engine_.TransRunning.store(false);
 }

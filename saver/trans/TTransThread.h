@@ -11,9 +11,17 @@
 namespace glimmerbox {
 
 class TTransThread {
+    // The pictures, lent by the engine for this transition and handed back at its end. Declared
+    // first: the picture members below refer into it.
+    std::unique_ptr<TransitionPictures> pictures_;
+
   public:
-    TTransThread(TransitionEngine& engine, FrameTarget target, const Bitmap32& newPicture,
-                 int32_t effectId, FrameCallback onFrame, const Bitmap32& oldPicture);
+    // `pictures` holds the new and the old picture; the other pictures are drawn ready on the
+    // worker, so that starting a transition costs the main thread no drawing (only, for a new
+    // size, the memory).
+    TTransThread(TransitionEngine& engine, FrameTarget target,
+                 std::unique_ptr<TransitionPictures> pictures, int32_t effectId,
+                 FrameCallback onFrame);
 
     // Runs the effect and the final frame; the caller deletes the thread afterwards.
     void Execute();
@@ -37,17 +45,21 @@ class TTransThread {
     RandomSource& Random() const { return engine_.Random(); }
 
     int32_t EffectId = 0;
-    Bitmap32 NewPicture;
-    Bitmap32 OldPicture;
-    Bitmap32 Scratch;
-    Bitmap32 Frame;
-    Bitmap32 Backdrop;
+    Bitmap32& NewPicture;
+    Bitmap32& OldPicture;
+    Bitmap32& Scratch;
+    Bitmap32& Frame;
+    Bitmap32& Backdrop;
     int32_t Width = 0;
     int32_t Height = 0;
     Rect SrcRect;
     Rect DstRect;
 
   private:
+    // Frame, Backdrop and Scratch as a transition starts from (the old picture over a cleared
+    // picture of the new one's size, the old picture, cleared), reusing their memory.
+    void PreparePictures();
+
     TransitionEngine& engine_;
     FrameTarget target_;
     FrameCallback onFrame_;

@@ -23,14 +23,44 @@ bool TransitionEngine::StartTransition(FrameTarget target, const Bitmap32& newPi
                                        int32_t effectId, int32_t durationMs, WaitForEnd wait,
                                        FrameCallback onFrame, const Bitmap32& oldPicture,
                                        std::function<void()> onEnded) {
+    std::unique_ptr<TransitionPictures> pictures;
+    try {
+        pictures = TakePictures();
+        pictures->NewPicture.Assign(newPicture);
+        pictures->OldPicture.Assign(oldPicture);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return Start(std::move(target), std::move(pictures), effectId, durationMs, wait,
+                 std::move(onFrame), std::move(onEnded));
+}
+
+bool TransitionEngine::StartTransition(FrameTarget target, Bitmap32&& newPicture, int32_t effectId,
+                                       int32_t durationMs, WaitForEnd wait, FrameCallback onFrame,
+                                       const Bitmap32& oldPicture, std::function<void()> onEnded) {
+    std::unique_ptr<TransitionPictures> pictures;
+    try {
+        pictures = TakePictures();
+        pictures->NewPicture = std::move(newPicture);
+        pictures->OldPicture.Assign(oldPicture);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return Start(std::move(target), std::move(pictures), effectId, durationMs, wait,
+                 std::move(onFrame), std::move(onEnded));
+}
+
+bool TransitionEngine::Start(FrameTarget target, std::unique_ptr<TransitionPictures> pictures,
+                             int32_t effectId, int32_t durationMs, WaitForEnd wait,
+                             FrameCallback onFrame, std::function<void()> onEnded) {
     random_.Seed(clock_.MsClock());
     TransAbort = false;
     TransSkip = false;
     TransRunning = true;
     transDuration_ = durationMs;
     try {
-        auto* thread = new TTransThread(*this, std::move(target), newPicture, effectId,
-                                        std::move(onFrame), oldPicture);
+        auto* thread = new TTransThread(*this, std::move(target), std::move(pictures), effectId,
+                                        std::move(onFrame));
         currentThread_ = thread;
         loop_.StartWorker(
             [thread] {
@@ -47,6 +77,28 @@ bool TransitionEngine::StartTransition(FrameTarget target, const Bitmap32& newPi
         loop_.ServeWorkersUntil([this] { return !TransRunning.load(); });
     }
     return true;
+}
+
+std::unique_ptr<TransitionPictures> TransitionEngine::TakePictures() {
+    {
+        std::lock_guard lock(picturesMutex_);
+        if (keptPictures_) {
+            return std::move(keptPictures_);
+        }
+    }
+    return std::make_unique<TransitionPictures>();
+}
+
+void TransitionEngine::KeepPictures(std::unique_ptr<TransitionPictures> pictures) {
+    std::lock_guard lock(picturesMutex_);
+    if (!keptPictures_) {
+        keptPictures_ = std::move(pictures);
+    }
+}
+
+const TransitionPictures* TransitionEngine::KeptPictures() const {
+    std::lock_guard lock(picturesMutex_);
+    return keptPictures_.get();
 }
 
 int32_t RandomEffect(std::string_view selection, RandomSource& random) {

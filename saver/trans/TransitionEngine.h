@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "gfx/Bitmap32.h"
@@ -24,6 +26,17 @@ using FrameTarget = std::function<void(const Bitmap32& frame)>;
 
 enum class WaitForEnd { No, Yes };
 
+// The pictures a transition draws with. They outlive the transition: the next one of the same
+// size finds them allocated, so a slide change neither allocates nor clears a screen's worth of
+// memory several times over. Scratch is kept cleared between transitions, as a new one would be.
+struct TransitionPictures {
+    Bitmap32 NewPicture;
+    Bitmap32 OldPicture;
+    Bitmap32 Scratch;
+    Bitmap32 Frame;
+    Bitmap32 Backdrop;
+};
+
 class TransitionEngine {
   public:
     TransitionEngine(Clock& clock, EventLoop& loop, RandomSource& random);
@@ -34,6 +47,11 @@ class TransitionEngine {
     // termination event); it is not called when no thread could be started, in which case
     // Start returns false and the caller carries on as after an ended transition.
     bool StartTransition(FrameTarget target, const Bitmap32& newPicture, int32_t effectId,
+                         int32_t durationMs, WaitForEnd wait, FrameCallback onFrame,
+                         const Bitmap32& oldPicture, std::function<void()> onEnded);
+    // The same, taking over the new picture instead of copying it: a caller that has no more
+    // use for its picture saves a copy of a whole screen.
+    bool StartTransition(FrameTarget target, Bitmap32&& newPicture, int32_t effectId,
                          int32_t durationMs, WaitForEnd wait, FrameCallback onFrame,
                          const Bitmap32& oldPicture, std::function<void()> onEnded);
 
@@ -52,8 +70,20 @@ class TransitionEngine {
     EventLoop& Loop() { return loop_; }
     RandomSource& Random() { return random_; }
 
+    // The pictures kept for the next transition (null while a transition holds them); for tests.
+    const TransitionPictures* KeptPictures() const;
+
   private:
     friend class TTransThread;
+
+    bool Start(FrameTarget target, std::unique_ptr<TransitionPictures> pictures, int32_t effectId,
+               int32_t durationMs, WaitForEnd wait, FrameCallback onFrame,
+               std::function<void()> onEnded);
+    // The kept pictures, or a new set when there are none (the first transition, or one starting
+    // while another still draws).
+    std::unique_ptr<TransitionPictures> TakePictures();
+    // Called by the transition thread once it has drawn its last frame.
+    void KeepPictures(std::unique_ptr<TransitionPictures> pictures);
 
     Clock& clock_;
     EventLoop& loop_;
@@ -61,6 +91,9 @@ class TransitionEngine {
     std::atomic<int32_t> transDuration_{4000};
     std::atomic<uint32_t> transStartTime_{0};
     std::atomic<TTransThread*> currentThread_{nullptr};
+    // Handed to each transition thread and back at its end; the mutex covers the hand-over.
+    mutable std::mutex picturesMutex_;
+    std::unique_ptr<TransitionPictures> keptPictures_;
 };
 
 // One character of the selection chosen uniformly; its code is the effect number. 0 for an

@@ -2,10 +2,14 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
+#include "gfx/codecs/PictureWriter.h"
+#include "saver/core/RunMode.h"
 #include "saver/show/ItemPreparation.h"
 #include "saver/show/Slideshow.h"
 #include "tests/core/ShowHarness.h"
+#include "tests/support/TestPictures.h"
 
 namespace glimmerbox::testing {
 namespace {
@@ -90,6 +94,115 @@ TEST(ItemPreparation, ASlideWaitingForItsDecodeComesWhenItIsReady) {
     // 4000, comes then, and the next one its time after.
     EXPECT_EQ(run.ShownItems(), (std::vector<int64_t>{0, 1, 2, 0}));
     EXPECT_EQ(times, (std::vector<uint64_t>{0, 2000, 5000, 7000}));
+}
+
+// A picture in which a wrong placement, scale, mirror or cut shows.
+Bitmap32 PatternPicture(int32_t width, int32_t height, int32_t seed) {
+    Bitmap32 picture(width, height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            picture.SetPixel(x, y,
+                             MakeColor32(uint8_t(x * 7 + seed * 40), uint8_t(y * 5),
+                                         uint8_t((x * y) ^ seed), uint8_t(128 + (x + y) % 128)));
+        }
+    }
+    return picture;
+}
+
+struct PlacementCase {
+    int32_t sizeMode;
+    int32_t pictureEffects;
+    bool tilt;
+    int32_t width;
+    int32_t height;
+    PngChannels channels;
+    bool placedAhead;
+};
+
+// Every frame a show presents, as (virtual time, hash of the screen) pairs.
+struct PresentedFrames {
+    std::mutex mutex;
+    std::vector<std::pair<uint64_t, uint64_t>> frames;
+};
+
+// Runs a show of three such pictures on a 320 x 240 screen with the given work from its first
+// item on, and records its frames.
+void RunPlacementShow(const PlacementCase& c, ItemPreparation::Work work,
+                      PresentedFrames& presented) {
+    sspack::PackageSpec spec = SolidPictures(0);
+    spec.header.MotionTilt = c.tilt;
+    for (int32_t i = 0; i < 3; ++i) {
+        sspack::PackageSpec::Item item;
+        item.record.Ext = ".png";
+        item.record.SizeMode = c.sizeMode;
+        item.record.PictureEffects = c.pictureEffects;
+        item.data.bytes = EncodePng(PatternPicture(c.width, c.height, i), c.channels);
+        spec.items.push_back(std::move(item));
+    }
+    ShowRun run;
+    run.Package(spec);
+    StartDecisionResult start =
+        DecideRunMode(run.programPath, {"/s"}, [](std::string_view) { return std::nullopt; });
+    run.window =
+        std::make_unique<TSSWindow>(run.platform, start.decision, run.recorder, run.random);
+    ASSERT_EQ(run.window->FormCreate(), StartOutcome::Run);
+    run.window->Show()->Preparation().SetWork(std::move(work));
+    for (HeadlessWindow* window : run.display.Windows()) {
+        window->SetPresentObserver([&presented, &run, window] {
+            uint64_t hash = 14695981039346656037u;
+            for (Color32 pixel : window->Surface().Pixels()) {
+                hash = (hash ^ pixel) * 1099511628211u;
+            }
+            std::lock_guard lock(presented.mutex);
+            presented.frames.emplace_back(run.clock.ElapsedMs(), hash);
+        });
+    }
+    run.window->FormShow();
+    run.RunUntil(9000);
+    // Each picture came at least once.
+    EXPECT_GE(run.ShownItems().size(), 4u);
+}
+
+TEST(ItemPreparation, APicturePlacedAheadGivesTheFramesOfOnePlacedInItsTurn) {
+    using enum PngChannels;
+    // Size modes without a random draw are placed ahead, the others and pictures with their own
+    // alpha when their turn comes; 1 mirror, 2 flip, 4 grey, 8 border.
+    const PlacementCase cases[] = {
+        {0, 0, false, 200, 60, Opaque, true},     {1, 1, false, 90, 70, Opaque, true},
+        {2, 8, false, 400, 300, Opaque, true},    {4, 2, true, 500, 100, Opaque, true},
+        {6, 4 | 8, true, 100, 180, Opaque, true}, {2, 1, true, 100, 80, Opaque, true},
+        {3, 8, false, 100, 80, Opaque, false},    {5, 0, true, 600, 100, Opaque, false},
+        {0, 0, false, 200, 60, WithAlpha, false},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "size mode " << c.sizeMode << ", effects " << c.pictureEffects << ", tilt "
+                     << c.tilt << ", " << c.width << "x" << c.height);
+        auto placed = std::make_shared<std::atomic<int32_t>>(0);
+        PresentedFrames ahead;
+        RunPlacementShow(
+            c,
+            [placed](const ItemRequest& request) {
+                PreparedItem item = PrepareItem(request);
+                if (item.placed) {
+                    ++*placed;
+                }
+                return item;
+            },
+            ahead);
+        PresentedFrames inTurn;
+        RunPlacementShow(
+            c,
+            [](const ItemRequest& request) {
+                ItemRequest decodeOnly = request;
+                decodeOnly.placeAhead = false;
+                return PrepareItem(decodeOnly);
+            },
+            inTurn);
+        EXPECT_EQ(*placed > 0, c.placedAhead);
+        ASSERT_GT(ahead.frames.size(), 10u);
+        EXPECT_TRUE(ahead.frames == inTurn.frames);
+    }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "common/Random.h"
 #include "platform/headless/HeadlessEventLoop.h"
 #include "saver/package/EffectSelection.h"
+#include "saver/trans/EffectCatalog.h"
 #include "saver/trans/FadeSteps.h"
 #include "saver/trans/TransitionEngine.h"
+#include "tests/trans/EffectTestSupport.h"
 
 namespace glimmerbox {
 namespace {
@@ -162,6 +164,97 @@ TEST(TransitionEngine, PicturesAreCopiedWhenTheTransitionStarts) {
     loop.Run();
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames.back(), Solid(MakeColor32(0, 0, 255)));
+}
+
+// The frames of one transition on a run's engine, with their times from its start.
+struct TransitionFrames {
+    std::vector<Bitmap32> frames;
+    std::vector<uint64_t> times;
+    bool operator==(const TransitionFrames&) const = default;
+};
+
+TransitionFrames RunTransition(TransitionRun& run, int32_t effect, const Bitmap32& from,
+                               const Bitmap32& to) {
+    run.frames.clear();
+    run.frameTimes.clear();
+    const uint64_t start = run.clock.ElapsedMs();
+    run.Start(effect, 400, from, to);
+    TransitionFrames result{run.frames, run.frameTimes};
+    for (uint64_t& t : result.times) {
+        t -= start;
+    }
+    return result;
+}
+
+// The same transition on an engine that has never run one, at the same virtual time (the
+// effects' random draws are seeded by it).
+TransitionFrames RunOnFreshEngine(uint64_t at, int32_t effect, const Bitmap32& from,
+                                  const Bitmap32& to) {
+    TransitionRun fresh;
+    fresh.clock.Advance(at);
+    return RunTransition(fresh, effect, from, to);
+}
+
+TEST(TransitionEngine, KeptPicturesAreReusedAtTheSameSizeAndRemadeForANewOneWithTheSameFrames) {
+    TransitionRun run;
+    const Bitmap32 pictures[] = {testing::OldCoordinatePicture(48, 36),
+                                 testing::NewCoordinatePicture(48, 36)};
+    // Every effect after another: each leaves its pictures as it drew them (Scratch written,
+    // draw modes and master alpha changed).
+    std::vector<int32_t> order;
+    for (const EffectEntry& entry : EffectCatalog()) {
+        order.push_back(entry.id);
+    }
+    const Color32* kept = nullptr;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Bitmap32& from = pictures[i % 2];
+        const Bitmap32& to = pictures[(i + 1) % 2];
+        const uint64_t at = run.clock.ElapsedMs();
+        TransitionFrames reused = RunTransition(run, order[i], from, to);
+        ASSERT_TRUE(reused == RunOnFreshEngine(at, order[i], from, to)) << "effect " << order[i];
+        const TransitionPictures* pictures = run.engine.KeptPictures();
+        ASSERT_NE(pictures, nullptr);
+        // The same memory each time, and Scratch handed back cleared.
+        if (kept) {
+            EXPECT_EQ(pictures->Frame.Pixels().data(), kept) << "effect " << order[i];
+        }
+        kept = pictures->Frame.Pixels().data();
+        EXPECT_EQ(pictures->Scratch, Bitmap32(48, 36, 0)) << "effect " << order[i];
+        EXPECT_TRUE(pictures->NewPicture.Empty());
+    }
+    // A screen of another size, and an old picture of neither size.
+    struct Case {
+        int32_t width, height, oldWidth, oldHeight;
+    };
+    for (const Case& c : {Case{40, 30, 40, 30}, Case{100, 20, 100, 20}, Case{50, 50, 30, 60}}) {
+        const Bitmap32 from = testing::OldCoordinatePicture(c.oldWidth, c.oldHeight);
+        const Bitmap32 to = testing::NewCoordinatePicture(c.width, c.height);
+        for (int32_t effect : {1, 40, 115}) {
+            const uint64_t at = run.clock.ElapsedMs();
+            TransitionFrames reused = RunTransition(run, effect, from, to);
+            ASSERT_TRUE(reused == RunOnFreshEngine(at, effect, from, to))
+                << c.width << "x" << c.height << " effect " << effect;
+            const TransitionPictures* pictures = run.engine.KeptPictures();
+            ASSERT_NE(pictures, nullptr);
+            EXPECT_EQ(pictures->Frame.Width(), c.width);
+            EXPECT_EQ(pictures->Scratch, Bitmap32(c.width, c.height, 0));
+        }
+    }
+}
+
+TEST(TransitionEngine, ATakenPictureIsTheTransitionsNewPicture) {
+    TransitionRun run;
+    Bitmap32 to = testing::NewCoordinatePicture(16, 12);
+    const Bitmap32 expected = to;
+    const Bitmap32 from = testing::OldCoordinatePicture(16, 12);
+    bool started = run.engine.StartTransition(
+        [&](const Bitmap32& frame) { run.frames.push_back(frame); }, std::move(to), 115, 1000,
+        WaitForEnd::No, nullptr, from, [&] { run.loop.Quit(); });
+    ASSERT_TRUE(started);
+    run.loop.Run();
+    ASSERT_GE(run.frames.size(), 2u);
+    EXPECT_EQ(run.frames.back(), expected);
+    EXPECT_EQ(run.frames.front(), RunOnFreshEngine(0, 115, from, expected).frames.front());
 }
 
 TEST(TransitionEngine, TheFrameCallbackSeesEveryFrameBeforeItIsShown) {
