@@ -61,6 +61,11 @@ class Shell {
     }
     // Withdraws what InstallScreensaver registered for the file; false when there was nothing.
     virtual bool UninstallScreensaver(std::string_view) { return false; }
+    // Opens the address the show kept for the end of the process, once its windows are gone.
+    // Where the system has nothing special to do then, that is the shell's default action.
+    virtual bool OpenAddressAfterExit(std::string_view address) {
+        return OpenAddress(address, ShowCommand::Normal);
+    }
 };
 
 }  // namespace glimmerbox

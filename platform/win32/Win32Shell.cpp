@@ -515,6 +515,66 @@ std::optional<int32_t> Win32Shell::StartProcess(const ProcessSpec& process, bool
     return result;
 }
 
+bool Win32Shell::OpenAddressAfterExit(std::string_view address) {
+    if (!IsWebOrMailAddress(address)) {
+        return false;
+    }
+    std::wstring command;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"http\\shell\\open\\command", 0, KEY_QUERY_VALUE, &key) ==
+        ERROR_SUCCESS) {
+        DWORD bytes = 0;
+        if (RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) ==
+                ERROR_SUCCESS &&
+            bytes > 0) {
+            command.resize(bytes / sizeof(wchar_t));
+            if (RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, command.data(),
+                             &bytes) == ERROR_SUCCESS) {
+                command.resize(wcsnlen(command.data(), command.size()));
+            } else {
+                command.clear();
+            }
+        }
+        RegCloseKey(key);
+    }
+    // The browser is the command's first quoted text; a command without one names none.
+    const size_t open = command.find(L'"');
+    const size_t close = open == std::wstring::npos ? open : command.find(L'"', open + 1);
+    if (close == std::wstring::npos || close == open + 1) {
+        return OpenAddress(address, ShowCommand::Normal);
+    }
+    const std::wstring browser = command.substr(open + 1, close - open - 1);
+    // The address is one argument, quoted by the command-line rules, never spliced into the
+    // registered command: a package's address cannot add arguments of its own.
+    std::optional<std::wstring> line = ProcessCommandLine(browser, {WideFrom1252(address)});
+    if (!line) {
+        return false;
+    }
+    HDESK desktop = OpenDesktopW(
+        L"Default", 0, FALSE, DESKTOP_SWITCHDESKTOP | DESKTOP_READOBJECTS | DESKTOP_WRITEOBJECTS);
+    if (!desktop) {
+        return false;
+    }
+    bool opened = false;
+    if (SwitchDesktop(desktop)) {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_SHOWNORMAL;
+        PROCESS_INFORMATION started = {};
+        if (CreateProcessW(browser.c_str(), line->data(), nullptr, nullptr, FALSE,
+                           CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                           &started)) {
+            CloseHandle(started.hThread);
+            WaitForSingleObject(started.hProcess, INFINITE);
+            CloseHandle(started.hProcess);
+            opened = true;
+        }
+    }
+    CloseDesktop(desktop);
+    return opened;
+}
+
 bool Win32Shell::DeleteAtRestart(std::string_view path) {
     std::optional<std::wstring> full = FullPath(WidePath(path));
     if (!full || HoldsZero(*full)) {

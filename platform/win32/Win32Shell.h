@@ -44,6 +44,10 @@ class Win32Shell : public Shell {
     // when the user next logs on, by an entry under HKCU\...\RunOnce: deleting at restart
     // through the system's rename list needs an administrator.
     bool DeleteAtRestart(std::string_view path) override;
+    // With the browser the system opens web addresses with (HKCR\http\shell\open\command),
+    // started on the input desktop "Default" and waited for; with the shell's default action
+    // when no browser is named. Web and mail addresses only, as OpenAddress.
+    bool OpenAddressAfterExit(std::string_view address) override;
 
   private:
     std::mutex mutex_;

@@ -9,14 +9,14 @@
 #include "platform/EventLoop.h"
 #include "platform/NativePlatform.h"
 #include "platform/Shell.h"
-#include "platform/shared/MonitorLayout.h"
 #include "platform/shared/MemoryRegistryStore.h"
-#include "ui/Form.h"
-#include "saver/core/RunMode.h"
+#include "platform/shared/MonitorLayout.h"
 #include "saver/config/ConfigDialog.h"
+#include "saver/core/RunMode.h"
 #include "saver/core/TSSWindow.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/ShowObserver.h"
+#include "ui/Form.h"
 
 namespace glimmerbox {
 
@@ -235,6 +235,8 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
     RandomSource random(
         static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     int status = 0;
+    // Kept by the show on the systems where the address must wait until the process ends.
+    std::string deferredExitAddress;
     {
         TSSWindow window(services, start.decision, observer, random);
         StartOutcome outcome = window.FormCreate();
@@ -271,9 +273,13 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
             }
             window.FormShow();
             services.loop->Run();
+            deferredExitAddress = window.DeferredExitAddress();
         } else if (!window.Data().HasPackage() && start.decision.mode != RunMode::Preview) {
             status = 1;
         }
+    }
+    if (!deferredExitAddress.empty()) {
+        services.shell->OpenAddressAfterExit(deferredExitAddress);
     }
     if (messages.Unseen()) {
         status = 1;

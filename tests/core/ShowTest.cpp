@@ -204,6 +204,24 @@ TEST(Show, F1OpensItsAddressInsteadOfTheExitAddress) {
     }
 }
 
+TEST(Show, OnSystemsFiveAndSixTheExitAddressWaitsForTheEndOfTheProcess) {
+    for (int32_t osCode : {4, 5, 6, 7}) {
+        ShowRun run;
+        run.platform.osCode = osCode;
+        sspack::PackageSpec spec = SolidPictures(2);
+        spec.strings[PackageString::ExitUrl] = "http://exit.example/";
+        run.Package(spec);
+        run.Start();
+        run.Key(1000, key::kEscape);
+        run.RunUntil(3000);
+        ASSERT_TRUE(run.Exited());
+        const bool deferred = osCode == 5 || osCode == 6;
+        EXPECT_EQ(run.window->DeferredExitAddress(), deferred ? "http://exit.example/" : "")
+            << osCode;
+        EXPECT_EQ(run.shell.OpenedAddresses().empty(), deferred) << osCode;
+    }
+}
+
 TEST(Show, F2WithKeyboardExitFinishesOnlyOnItsRelease) {
     ShowRun run;
     sspack::PackageSpec spec = SolidPictures(2);

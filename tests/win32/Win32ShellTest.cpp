@@ -261,6 +261,50 @@ TEST_F(Win32ProcessTest, EveryArgumentArrivesUnchangedAndTheExitCodeComesBack) {
     EXPECT_TRUE(Echoed<char>(L".narrow").empty());
 }
 
+// The browser the system names for web addresses, replaced for one test and put back after it.
+class Win32BrowserTest : public Win32ProcessTest {
+  protected:
+    static constexpr const wchar_t* kBrowserKey = L"http\\shell\\open\\command";
+
+    void SetUp() override {
+        Win32ProcessTest::SetUp();
+        wchar_t buffer[2048] = {};
+        DWORD size = sizeof(buffer);
+        if (RegGetValueW(HKEY_CLASSES_ROOT, kBrowserKey, nullptr, RRF_RT_REG_SZ, nullptr, buffer,
+                         &size) == ERROR_SUCCESS) {
+            saved_ = buffer;
+        }
+    }
+    void TearDown() override {
+        if (saved_) {
+            SetBrowser(*saved_);
+        } else {
+            RegDeleteKeyValueW(HKEY_CLASSES_ROOT, kBrowserKey, nullptr);
+        }
+        Win32ProcessTest::TearDown();
+    }
+    static void SetBrowser(const std::wstring& command) {
+        ASSERT_EQ(RegSetKeyValueW(HKEY_CLASSES_ROOT, kBrowserKey, nullptr, REG_SZ, command.c_str(),
+                                  static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+
+    std::optional<std::wstring> saved_;
+};
+
+TEST_F(Win32BrowserTest, AKeptAddressReachesTheNamedBrowserAsOneArgument) {
+    SetBrowser(L"\"" + echo_.wstring() + L"\" -nohome \"%1\"");
+    // Blanks, quotes and the command interpreter's characters stay inside the one argument.
+    const std::string address = "http://example.org/a b?c=\"d\" & e";
+    EXPECT_TRUE(shell_.OpenAddressAfterExit(address));
+    EXPECT_EQ(Echoed<char>(L".narrow"), std::vector<std::string>{address});
+
+    const fs::path echoed(output_.wstring() + L".narrow");
+    fs::remove(echoed);
+    EXPECT_FALSE(shell_.OpenAddressAfterExit("C:\\Windows\\system32\\calc.exe"));
+    EXPECT_FALSE(fs::exists(echoed));
+}
+
 TEST_F(Win32ProcessTest, WhatNoCommandLineCanCarryStartsNothing) {
     EXPECT_FALSE(ProcessCommandLine(L"C:\\a\"b.exe", {}));
     EXPECT_FALSE(ProcessCommandLine(L"", {}));
