@@ -1048,16 +1048,11 @@ class Win32FormHost::Window : public ui::FormView {
                 }
                 break;
             case ControlKind::Edit:
-                if (code == EN_CHANGE) {
-                    std::string text = Utf8(TextOf(n.inner));
-                    if (text != control.Text()) {
-                        control.UserSetText(std::move(text));
-                    }
-                }
-                break;
             case ControlKind::Memo:
                 if (code == EN_CHANGE) {
-                    std::string text = WithoutCr(TextOf(n.inner));
+                    std::string text = control.Kind() == ControlKind::Memo
+                                           ? WithoutCr(TextOf(n.inner))
+                                           : Utf8(TextOf(n.inner));
                     if (text != control.Text()) {
                         control.UserSetText(std::move(text));
                     }
