@@ -77,16 +77,17 @@ void BlendFrames(Bitmap32& out, const Bitmap32& back, const Bitmap32& front, uin
     if (&out != &back && (out.Width() != back.Width() || out.Height() != back.Height())) {
         out.SetSize(back.Width(), back.Height());
     }
-    // A 4K crossfade moves three frames of 33 MB each: two cores between them move it sooner.
+    // A crossfade reads two frames and writes a third: two cores between them move it sooner.
     Color32* to = out.Pixels().data();
     const Color32* under = back.Pixels().data();
     const Color32* over = front.Pixels().data();
     const size_t width = size_t(back.Width());
-    DrawRowsInParallel(
-        back.Height(), int64_t(back.Pixels().size()), [&](int32_t first, int32_t last) {
-            const size_t at = size_t(first) * width;
-            BlendRow(to + at, under + at, over + at, size_t(last - first) * width, masterAlpha);
-        });
+    DrawRowsInParallel(back.Height(), int64_t(back.Pixels().size()) * kBlendWorkPerPixel,
+                       [&](int32_t first, int32_t last) {
+                           const size_t at = size_t(first) * width;
+                           BlendRow(to + at, under + at, over + at, size_t(last - first) * width,
+                                    masterAlpha);
+                       });
 }
 
 }  // namespace glimmerbox
