@@ -117,8 +117,26 @@ void Bitmap32::FillRect(const Rect& rect, Color32 c) {
 }
 
 void Bitmap32::ResetAlpha() {
-    for (Color32& p : pixels_) {
-        p |= 0xFF000000u;
+    // Most pictures are opaque already: a run of pixels is written only when one of them is
+    // not, so that an opaque picture is only read (and its memory not made dirty).
+    constexpr size_t kRun = 16;
+    constexpr Color32 kOpaque = 0xFF000000u;
+    Color32* pixels = pixels_.data();
+    const size_t count = pixels_.size();
+    size_t i = 0;
+    for (; i + kRun <= count; i += kRun) {
+        Color32 all = kOpaque;
+        for (size_t k = 0; k < kRun; ++k) {
+            all &= pixels[i + k];
+        }
+        if (all < kOpaque) {
+            for (size_t k = 0; k < kRun; ++k) {
+                pixels[i + k] |= kOpaque;
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        pixels[i] |= kOpaque;
     }
 }
 
@@ -130,6 +148,18 @@ void Bitmap32::Assign(const Bitmap32& other) {
     width_ = other.width_;
     height_ = other.height_;
     pixels_ = other.pixels_;
+}
+
+void Bitmap32::AssignOpaque(const Bitmap32& other) {
+    if (&other == this) {
+        ResetAlpha();
+        return;
+    }
+    width_ = other.width_;
+    height_ = other.height_;
+    pixels_.resize(other.pixels_.size());
+    std::transform(other.pixels_.begin(), other.pixels_.end(), pixels_.begin(),
+                   [](Color32 p) { return p | 0xFF000000u; });
 }
 
 void Bitmap32::CopyRect(int32_t x, int32_t y, const Bitmap32& source, const Rect& srcRect) {

@@ -95,6 +95,8 @@ class Bitmap32 {
 
     // Copies size and pixels of another picture (draw mode and master alpha stay).
     void Assign(const Bitmap32& other);
+    // Assign followed by ResetAlpha, in one pass over the pixels.
+    void AssignOpaque(const Bitmap32& other);
 
     // Draws the whole source with its top-left corner at (x, y), by the source's draw mode.
     void Draw(int32_t x, int32_t y, const Bitmap32& source);

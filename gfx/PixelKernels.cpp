@@ -90,4 +90,24 @@ void BlendFrames(Bitmap32& out, const Bitmap32& back, const Bitmap32& front, uin
                        });
 }
 
+void AssignTwice(Bitmap32& first, Bitmap32& second, const Bitmap32& source) {
+    for (Bitmap32* copy : {&first, &second}) {
+        if (copy->Width() != source.Width() || copy->Height() != source.Height()) {
+            copy->SetSize(source.Width(), source.Height());
+        }
+    }
+    Color32* one = first.Pixels().data();
+    Color32* two = second.Pixels().data();
+    const Color32* from = source.Pixels().data();
+    const size_t width = size_t(source.Width());
+    // One read and two writes: counted as two copies.
+    DrawRowsInParallel(source.Height(), int64_t(source.Pixels().size()) * 2,
+                       [&](int32_t firstRow, int32_t lastRow) {
+                           const size_t at = size_t(firstRow) * width;
+                           const size_t count = size_t(lastRow - firstRow) * width;
+                           std::copy(from + at, from + at + count, one + at);
+                           std::copy(from + at, from + at + count, two + at);
+                       });
+}
+
 }  // namespace glimmerbox

@@ -28,4 +28,8 @@ void BlendRowAt(SimdLevel level, Color32* out, const Color32* back, const Color3
 // front at (0, 0). The three pictures must have the same size; `out` may be `back`.
 void BlendFrames(Bitmap32& out, const Bitmap32& back, const Bitmap32& front, uint8_t masterAlpha);
 
+// first.Assign(source) and second.Assign(source) in one pass that reads the source once, shared
+// over two cores for a large picture. Neither copy may be the source.
+void AssignTwice(Bitmap32& first, Bitmap32& second, const Bitmap32& source);
+
 }  // namespace glimmerbox

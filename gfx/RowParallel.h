@@ -13,10 +13,10 @@ namespace glimmerbox {
 using RowRangeDrawing = std::function<void(int32_t first, int32_t last)>;
 
 // A drawing's work is counted in pixels copied: one whose pixels each cost about k times a copy
-// counts its pixels k times. Below this much work (a 4K frame's copy, about a millisecond) the
-// hand-over costs more than it saves: a 1920 x 1080 copy stays on the calling thread, a
-// 1920 x 1080 crossfade, zoom or tilt, several times that work, is split.
-constexpr int64_t kRowParallelWork = int64_t(1) << 22;
+// counts its pixels k times. Below this much work (about two copies of a 1920 x 1080 frame,
+// under half a millisecond) the hand-over costs more than it saves: a 1920 x 1080 copy stays on
+// the calling thread, a 1920 x 1080 crossfade, zoom or tilt, several times that work, is split.
+constexpr int64_t kRowParallelWork = 4'000'000;
 
 // A blend reads two pictures and weighs every channel: about three times a copy (gfx_bench).
 constexpr int64_t kBlendWorkPerPixel = 3;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -270,6 +271,62 @@ TEST(BitmapPixels, ResetAlphaAndReplaceColorTouchOnlyWhatTheySay) {
     EXPECT_EQ(picture.Pixel(1, 0), 0xFFABCDEFu);
     EXPECT_EQ(picture.Pixel(2, 0), 0xFF445566u);
     EXPECT_EQ(Color32FromWindows(0x00332211u), 0xFF112233u);
+}
+
+// ResetAlpha skips runs that are opaque already, AssignOpaque is Assign and ResetAlpha in one
+// pass, AssignTwice copies on two cores when the picture is large: each must still give what the
+// plain rule gives, wherever the translucent pixels lie.
+TEST(BitmapPixels, OpaqueCopiesAndTwoCopiesMatchThePlainRules) {
+    struct Case {
+        int32_t width, height;
+        std::vector<size_t> translucent;  // pixel indexes with alpha below 255
+    };
+    const Case cases[] = {
+        {37, 3, {}},     // opaque, with a tail shorter than a run
+        {37, 3, {0}},    // the first pixel
+        {37, 3, {21}},   // inside a run
+        {37, 3, {110}},  // in the tail
+        {1920, 1080, {5, 1920 * 540 + 7, 1920 * 1080 - 1}},  // large enough to be split
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << ", "
+                                        << c.translucent.size() << " translucent");
+        Bitmap32 source(c.width, c.height);
+        std::mt19937 random(7);
+        for (Color32& p : source.Pixels()) {
+            p = random() | 0xFF000000u;
+        }
+        for (size_t at : c.translucent) {
+            source.Pixels()[at] &= 0x40FFFFFFu;
+        }
+        std::vector<Color32> opaque(source.Pixels().begin(), source.Pixels().end());
+        for (Color32& p : opaque) {
+            p |= 0xFF000000u;
+        }
+
+        Bitmap32 reset;
+        reset.Assign(source);
+        reset.ResetAlpha();
+        EXPECT_TRUE(std::equal(opaque.begin(), opaque.end(), reset.Pixels().begin()));
+
+        for (Bitmap32 target :
+             {Bitmap32(), Bitmap32(3, 2, 0x12345678u), Bitmap32(c.width, c.height, 0x12345678u)}) {
+            target.AssignOpaque(source);
+            ASSERT_EQ(target.Width(), c.width);
+            ASSERT_EQ(target.Height(), c.height);
+            EXPECT_TRUE(std::equal(opaque.begin(), opaque.end(), target.Pixels().begin()));
+        }
+
+        Bitmap32 first(5, 5, 0x12345678u);
+        Bitmap32 second(c.width, c.height, 0x12345678u);
+        AssignTwice(first, second, source);
+        for (const Bitmap32* copy : {&first, &second}) {
+            ASSERT_EQ(copy->Width(), c.width);
+            ASSERT_EQ(copy->Height(), c.height);
+            EXPECT_TRUE(
+                std::equal(source.Pixels().begin(), source.Pixels().end(), copy->Pixels().begin()));
+        }
+    }
 }
 
 }  // namespace
