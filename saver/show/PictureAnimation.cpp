@@ -57,8 +57,27 @@ uint32_t PictureAnimation::Now() const {
 }
 
 void PictureAnimation::SetBackground(const Bitmap32& screenBackground) {
-    gifBg_.Assign(screenBackground);
-    gifBg_.ResetAlpha();
+    pendingBackground_ = &screenBackground;
+}
+
+const Bitmap32& PictureAnimation::Background() {
+    if (pendingBackground_ != nullptr) {
+        gifBg_.AssignOpaque(*pendingBackground_);
+        pendingBackground_ = nullptr;
+    }
+    return gifBg_;
+}
+
+void PictureAnimation::KeepLastFrame(ShowScreen& screen, bool taken) {
+    if (taken) {
+        screen.LastFrame.ResetAlpha();
+    } else {
+        screen.LastFrame.AssignOpaque(screen.BufferMain);
+    }
+    if (ctx_.data.Package().Header().KeepPictures) {
+        screen.ScreenBackground.CopyRect(0, 0, screen.LastFrame, screen.LastFrame.BoundsRect());
+        screen.ScreenBackground.ResetAlpha();
+    }
 }
 
 void PictureAnimation::SetGif(std::unique_ptr<PictureDecoder> gif) {
@@ -176,7 +195,8 @@ void PictureAnimation::Tick(bool final) {
         // and each drawing composes and stretches the whole logical screen.
         const bool redraw = final || animatedOverlays || gifFrame_ != gifDrawnFrame_;
         if (redraw) {
-            buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
+            const Bitmap32& background = Background();
+            buffer.CopyRect(0, 0, background, background.BoundsRect());
             Bitmap32 frame;
             gif_->ComposeFrame(gifFrame_, frame, UncoveredPixels::TransparentColour);
             if (gif_->IsTransparent()) {
@@ -198,8 +218,14 @@ void PictureAnimation::Tick(bool final) {
         drew = redraw;
     } else if (!imageFrame_.Empty()) {
         const bool moving = header.MotionRandom || header.MotionTilt;
-        if (!moving && stillDrawn_ && !final && !animatedOverlays) {
-            ctx_.afterTick();
+        if (!moving && stillDrawn_ && !animatedOverlays) {
+            // Drawn already, and neither the picture nor its overlays change: the screen's
+            // picture is what drawing it again would give, the last picture included.
+            if (final) {
+                KeepLastFrame(screen, false);
+            } else {
+                ctx_.afterTick();
+            }
             return;
         }
         if (!moving && !final) {
@@ -227,9 +253,10 @@ void PictureAnimation::Tick(bool final) {
             transform.Translate(placedRect_.left - margin, placedRect_.top - margin);
             // The background and the picture in one pass: each pixel of the screen is written
             // once per tick.
-            DrawTransformedOver(buffer, gifBg_, imageFrame_, transform);
+            DrawTransformedOver(buffer, Background(), imageFrame_, transform);
         } else {
-            buffer.CopyRect(0, 0, gifBg_, gifBg_.BoundsRect());
+            const Bitmap32& background = Background();
+            buffer.CopyRect(0, 0, background, background.BoundsRect());
             buffer.Draw(placedRect_.left + frameCut_.x, placedRect_.top + frameCut_.y, imageFrame_);
         }
         drawOverlays();
@@ -237,15 +264,7 @@ void PictureAnimation::Tick(bool final) {
     }
     if (drew) {
         if (final) {
-            if (!lastFrameTaken) {
-                screen.LastFrame.Assign(buffer);
-            }
-            screen.LastFrame.ResetAlpha();
-            if (header.KeepPictures) {
-                screen.ScreenBackground.CopyRect(0, 0, screen.LastFrame,
-                                                 screen.LastFrame.BoundsRect());
-                screen.ScreenBackground.ResetAlpha();
-            }
+            KeepLastFrame(screen, lastFrameTaken);
         }
         if (screen.window) {
             screen.window->Invalidate();

@@ -42,7 +42,9 @@ class PictureAnimation {
     explicit PictureAnimation(AnimationContext context);
     ~PictureAnimation();
 
-    // The layers of a new item, before its picture is built: the background it lies on.
+    // The layers of a new item, before its picture is built: the background it lies on. It is
+    // read on the first tick that draws, after the transition (the screen's background changes
+    // only when an item is composed and on a final tick that keeps pictures).
     void SetBackground(const Bitmap32& screenBackground);
     // An animated GIF plays its frames; anything else (nullptr) is a still picture.
     void SetGif(std::unique_ptr<PictureDecoder> gif);
@@ -74,10 +76,17 @@ class PictureAnimation {
   private:
     void SetUpMotion();
     void AdvanceMotion();
+    // The item's background, copied opaque on first use: the copy would otherwise hold up the
+    // slide change that sets it.
+    const Bitmap32& Background();
+    // The final tick's picture becomes the screen's last picture (and, if pictures are kept,
+    // its background). `taken`: LastFrame holds it already.
+    void KeepLastFrame(ShowScreen& screen, bool taken);
     uint32_t Now() const;
 
     AnimationContext ctx_;
     std::unique_ptr<WindowTimer> timer_;
+    const Bitmap32* pendingBackground_ = nullptr;
     Bitmap32 gifBg_;
     Bitmap32 imageFrame_;
     Point frameCut_;

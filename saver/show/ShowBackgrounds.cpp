@@ -11,8 +11,7 @@
 
 namespace glimmerbox {
 
-ShowBackgrounds::ShowBackgrounds(const SaverData& data, ShowScreens& screens,
-                                 RandomSource& random)
+ShowBackgrounds::ShowBackgrounds(const SaverData& data, ShowScreens& screens, RandomSource& random)
     : data_(data), screens_(screens), random_(random) {
     const PackageHeader& header = data_.Package().Header();
     backColour1_ = header.BackColor1;
@@ -42,8 +41,7 @@ void ShowBackgrounds::PaintBackgrounds() {
     for (int32_t i = 0; i < screens_.ScreenCount; ++i) {
         ShowScreen& screen = screens_[i];
         if (header.DesktopBackground) {
-            screen.ScreenBackground.Assign(screen.Desktop);
-            screen.ScreenBackground.ResetAlpha();
+            screen.ScreenBackground.AssignOpaque(screen.Desktop);
         } else {
             screen.ScreenBackground.SetSize(screen.Width(), screen.Height());
             PaintGradient(screen.ScreenBackground, GradientStyleOfIndex(gradientIndex_),

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/Random.h"
+#include "gfx/PixelKernels.h"
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "saver/trans/EffectFamilies.h"
@@ -53,11 +54,11 @@ void TTransThread::PreparePictures() {
     // Scratch is handed back cleared, or was made at its new size. Frame and Backdrop have their
     // sizes already: the copies below reuse their memory.
     if (OldPicture.Width() == Width && OldPicture.Height() == Height) {
-        Frame.Assign(OldPicture);
-    } else {
-        Frame.Fill(0);
-        Frame.CopyRect(0, 0, OldPicture, OldPicture.BoundsRect());
+        AssignTwice(Frame, Backdrop, OldPicture);
+        return;
     }
+    Frame.Fill(0);
+    Frame.CopyRect(0, 0, OldPicture, OldPicture.BoundsRect());
     Backdrop.Assign(OldPicture);
 }
 
