@@ -36,17 +36,17 @@ Slideshow::Slideshow(ShowContext context)
       backgrounds_(ctx_.data, ctx_.screens, ctx_.random) {
     overlays_.Add(OverlayLayer::Logo, logoOverlay_);
     overlays_.Add(OverlayLayer::Caption, labelOverlay_);
-    animation_ = std::make_unique<PictureAnimation>(AnimationContext{
-        ctx_.platform, ctx_.data, ctx_.screens, ctx_.random, ctx_.engine, overlays_,
-        [this] { return timer_->Interval(); },
-        [this] { return backgrounds_.BackColour1(); }, [this] { Watchdog(); }});
-    movies_ = std::make_unique<MovieItems>(MovieContext{
-        ctx_.platform, ctx_.data, ctx_.screens, ctx_.random, videoPlaying_, flashShowing_,
-        [this] { timer_->SetEnabled(false); },
-        [this](uint32_t ms) {
-            timer_->SetInterval(ms);
-            StartSlideTimer();
-        }});
+    animation_ = std::make_unique<PictureAnimation>(
+        AnimationContext{ctx_.platform, ctx_.data, ctx_.screens, ctx_.random, ctx_.engine,
+                         overlays_, [this] { return timer_->Interval(); },
+                         [this] { return backgrounds_.BackColour1(); }, [this] { Watchdog(); }});
+    movies_ = std::make_unique<MovieItems>(MovieContext{ctx_.platform, ctx_.data, ctx_.screens,
+                                                        ctx_.random, videoPlaying_, flashShowing_,
+                                                        [this] { timer_->SetEnabled(false); },
+                                                        [this](uint32_t ms) {
+                                                            timer_->SetInterval(ms);
+                                                            StartSlideTimer();
+                                                        }});
     preparation_ = std::make_unique<ItemPreparation>(*ctx_.platform.loop);
 }
 
@@ -101,7 +101,8 @@ void Slideshow::StartShow(bool desktopStart) {
         ChooseNextCounter();
     }
     drawDirect_ = true;
-    LoadImage(sequencer_.NextItem, desktopStart, [this, desktopStart] { ShowStarted(desktopStart); });
+    LoadImage(sequencer_.NextItem, desktopStart,
+              [this, desktopStart] { ShowStarted(desktopStart); });
 }
 
 void Slideshow::ShowStarted(bool desktopStart) {
@@ -112,6 +113,12 @@ void Slideshow::ShowStarted(bool desktopStart) {
     }
     if (n <= 0 || videoPlaying_) {
         return;
+    }
+    if (n >= 2 && !ctx_.previewMode) {
+        // The first slide change is the first transition: its pictures are made while this
+        // item is on screen.
+        const ShowScreen& next = ctx_.screens[NextTargetScreen()];
+        ctx_.engine.ReserveAhead(next.Width(), next.Height());
     }
     if (desktopStart) {
         SetSlideInterval(kAtOnce);

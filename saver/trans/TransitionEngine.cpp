@@ -79,6 +79,50 @@ bool TransitionEngine::Start(FrameTarget target, std::unique_ptr<TransitionPictu
     return true;
 }
 
+void TransitionEngine::ReserveAhead(int32_t width, int32_t height) {
+    {
+        std::lock_guard lock(picturesMutex_);
+        if (keptPictures_ || reserving_ || width <= 0 || height <= 0) {
+            return;
+        }
+        reserving_ = true;
+    }
+    auto reserved = std::make_shared<std::unique_ptr<TransitionPictures>>();
+    try {
+        loop_.StartWorker(
+            [reserved, width, height] {
+                try {
+                    auto pictures = std::make_unique<TransitionPictures>();
+                    // The new picture is the caller's; the other four are cleared, which touches
+                    // every page of them.
+                    for (Bitmap32* picture : {&pictures->OldPicture, &pictures->Scratch,
+                                              &pictures->Frame, &pictures->Backdrop}) {
+                        picture->SetSize(width, height);
+                    }
+                    *reserved = std::move(pictures);
+                } catch (const std::bad_alloc&) {
+                    // The first transition takes its memory itself.
+                }
+            },
+            [this, alive = std::weak_ptr<bool>(alive_), reserved] {
+                if (!alive.lock()) {
+                    return;
+                }
+                {
+                    std::lock_guard lock(picturesMutex_);
+                    reserving_ = false;
+                }
+                if (*reserved) {
+                    KeepPictures(std::move(*reserved));
+                }
+            },
+            WorkerPriority::Background);
+    } catch (const std::exception&) {
+        std::lock_guard lock(picturesMutex_);
+        reserving_ = false;
+    }
+}
+
 std::unique_ptr<TransitionPictures> TransitionEngine::TakePictures() {
     {
         std::lock_guard lock(picturesMutex_);

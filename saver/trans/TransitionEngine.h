@@ -70,6 +70,11 @@ class TransitionEngine {
     EventLoop& Loop() { return loop_; }
     RandomSource& Random() { return random_; }
 
+    // Makes the pictures of a transition on a screen of this size ahead, on a background worker,
+    // unless some are kept already: the first transition then does not wait while the system
+    // hands over the memory of four new screen pictures page by page.
+    void ReserveAhead(int32_t width, int32_t height);
+
     // The pictures kept for the next transition (null while a transition holds them); for tests.
     const TransitionPictures* KeptPictures() const;
 
@@ -94,6 +99,9 @@ class TransitionEngine {
     // Handed to each transition thread and back at its end; the mutex covers the hand-over.
     mutable std::mutex picturesMutex_;
     std::unique_ptr<TransitionPictures> keptPictures_;
+    bool reserving_ = false;
+    // The reserving worker's end event checks this first: it may arrive after the engine is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // One character of the selection chosen uniformly; its code is the effect number. 0 for an

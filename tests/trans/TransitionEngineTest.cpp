@@ -242,6 +242,35 @@ TEST(TransitionEngine, KeptPicturesAreReusedAtTheSameSizeAndRemadeForANewOneWith
     }
 }
 
+TEST(TransitionEngine, PicturesReservedAheadAreTheFirstTransitionsAndChangeNoFrame) {
+    TransitionRun run;
+    run.engine.ReserveAhead(48, 36);
+    run.loop.DrainWorkers();
+    run.loop.ProcessPending();
+    const TransitionPictures* reserved = run.engine.KeptPictures();
+    ASSERT_NE(reserved, nullptr);
+    for (const Bitmap32* picture :
+         {&reserved->OldPicture, &reserved->Scratch, &reserved->Frame, &reserved->Backdrop}) {
+        EXPECT_EQ(*picture, Bitmap32(48, 36, 0));
+    }
+    const Color32* frameMemory = reserved->Frame.Pixels().data();
+    // Kept pictures are not reserved again.
+    run.engine.ReserveAhead(48, 36);
+    run.loop.DrainWorkers();
+    run.loop.ProcessPending();
+    EXPECT_EQ(run.engine.KeptPictures(), reserved);
+
+    const Bitmap32 from = testing::OldCoordinatePicture(48, 36);
+    const Bitmap32 to = testing::NewCoordinatePicture(48, 36);
+    for (int32_t effect : {1, 40, 115}) {
+        const uint64_t at = run.clock.ElapsedMs();
+        ASSERT_TRUE(RunTransition(run, effect, from, to) == RunOnFreshEngine(at, effect, from, to))
+            << "effect " << effect;
+        ASSERT_NE(run.engine.KeptPictures(), nullptr);
+        EXPECT_EQ(run.engine.KeptPictures()->Frame.Pixels().data(), frameMemory);
+    }
+}
+
 TEST(TransitionEngine, ATakenPictureIsTheTransitionsNewPicture) {
     TransitionRun run;
     Bitmap32 to = testing::NewCoordinatePicture(16, 12);
