@@ -4,11 +4,12 @@
 #include "common/Random.h"
 #include "common/TextUtil.h"
 #include "common/Trace.h"
+#include "gfx/text/TextRenderer.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
-#include "gfx/text/TextRenderer.h"
 #include "saver/overlays/Caption.h"
 #include "saver/overlays/Logo.h"
+#include "saver/package/EffectSelection.h"
 #include "saver/package/SaverData.h"
 #include "saver/package/WorkBudget.h"
 #include "saver/show/Composition.h"
@@ -17,7 +18,6 @@
 #include "saver/show/Placement.h"
 #include "saver/show/ShowObserver.h"
 #include "saver/show/Slideshow.h"
-#include "saver/package/EffectSelection.h"
 #include "saver/trans/TransitionEngine.h"
 
 namespace glimmerbox {
@@ -333,8 +333,8 @@ void Slideshow::BuildItemPicture(int32_t index, Bitmap32& screenCopy, PlacedPict
 
     shownItem_ = index;
     pictureItem_ = index;
-    DrawLogo(backgrounds_.Logo(), {header.LogoPosition, header.LogoOffsetX, header.LogoOffsetY}, logoOverlay_,
-             screenCopy);
+    DrawLogo(backgrounds_.Logo(), {header.LogoPosition, header.LogoOffsetX, header.LogoOffsetY},
+             logoOverlay_, screenCopy);
     if (ctx_.platform.text) {
         DrawCaption(*ctx_.platform.text, item, screenCopy, labelOverlay_);
     }

@@ -57,15 +57,12 @@ uint32_t PictureAnimation::Now() const {
 }
 
 void PictureAnimation::SetBackground(const Bitmap32& screenBackground) {
-    pendingBackground_ = &screenBackground;
+    background_ = &screenBackground;
 }
 
-const Bitmap32& PictureAnimation::Background() {
-    if (pendingBackground_ != nullptr) {
-        gifBg_.AssignOpaque(*pendingBackground_);
-        pendingBackground_ = nullptr;
-    }
-    return gifBg_;
+const Bitmap32& PictureAnimation::Background() const {
+    static const Bitmap32 none;
+    return background_ != nullptr ? *background_ : none;
 }
 
 void PictureAnimation::KeepLastFrame(ShowScreen& screen, bool taken) {

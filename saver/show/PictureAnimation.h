@@ -42,9 +42,10 @@ class PictureAnimation {
     explicit PictureAnimation(AnimationContext context);
     ~PictureAnimation();
 
-    // The layers of a new item, before its picture is built: the background it lies on. It is
-    // read on the first tick that draws, after the transition (the screen's background changes
-    // only when an item is composed and on a final tick that keeps pictures).
+    // The layers of a new item, before its picture is built: the background it lies on, the
+    // screen's own (opaque, and changed only when an item is composed and by a final tick that
+    // keeps pictures, after its drawing). The ticks draw from it: a copy would cost a screen's
+    // memory and a slide change's time.
     void SetBackground(const Bitmap32& screenBackground);
     // An animated GIF plays its frames; anything else (nullptr) is a still picture.
     void SetGif(std::unique_ptr<PictureDecoder> gif);
@@ -76,9 +77,7 @@ class PictureAnimation {
   private:
     void SetUpMotion();
     void AdvanceMotion();
-    // The item's background, copied opaque on first use: the copy would otherwise hold up the
-    // slide change that sets it.
-    const Bitmap32& Background();
+    const Bitmap32& Background() const;
     // The final tick's picture becomes the screen's last picture (and, if pictures are kept,
     // its background). `taken`: LastFrame holds it already.
     void KeepLastFrame(ShowScreen& screen, bool taken);
@@ -86,8 +85,7 @@ class PictureAnimation {
 
     AnimationContext ctx_;
     std::unique_ptr<WindowTimer> timer_;
-    const Bitmap32* pendingBackground_ = nullptr;
-    Bitmap32 gifBg_;
+    const Bitmap32* background_ = nullptr;
     Bitmap32 imageFrame_;
     Point frameCut_;
     Rect placedRect_;

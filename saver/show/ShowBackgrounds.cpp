@@ -48,6 +48,8 @@ void ShowBackgrounds::PaintBackgrounds() {
                           backColour1_, backColour2_, screen.Width(), screen.Height());
         }
         LayBackPicture(screen.ScreenBackground, backPicture_, header.BackPictureMode);
+        // A screen's background is opaque: the animation redraws straight from it.
+        screen.ScreenBackground.ResetAlpha();
     }
 }
 
@@ -70,6 +72,7 @@ void ShowBackgrounds::LoadBackPicture() {
     for (int32_t i = 0; i < screens_.ScreenCount; ++i) {
         LayBackPicture(screens_[i].ScreenBackground, backPicture_,
                        package.Header().BackPictureMode);
+        screens_[i].ScreenBackground.ResetAlpha();
     }
 }
 

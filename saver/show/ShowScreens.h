@@ -17,6 +17,7 @@ struct ShowScreen {
     ShowWindow* window = nullptr;  // owned by the show window
     MonitorInfo monitor;
     Bitmap32 BufferMain;
+    // What the items lie on: the gradient or desktop, the back picture, kept pictures. Opaque.
     Bitmap32 ScreenBackground;
     Bitmap32 LastFrame;
     Bitmap32 Desktop;

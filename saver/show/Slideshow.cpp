@@ -108,6 +108,13 @@ void Slideshow::StartShow(bool desktopStart) {
 void Slideshow::ShowStarted(bool desktopStart) {
     const ItemTable& items = ctx_.data.Items();
     const int32_t n = items.ItemCount();
+    // The desktop's picture was the show's start; from now on only a desktop background needs
+    // it, and it is a whole screen's memory.
+    if (!ctx_.data.Package().Header().DesktopBackground) {
+        for (int32_t i = 0; i < ctx_.screens.ScreenCount; ++i) {
+            ctx_.screens[i].Desktop = Bitmap32();
+        }
+    }
     if (!desktopStart && n > 0) {
         ChooseNextCounter();
     }

@@ -383,6 +383,35 @@ TEST(Show, DesktopStartShowsTheDesktopFirstOnce) {
     EXPECT_FALSE(run.window->Data().Settings().DesktopStart);
 }
 
+TEST(Show, TheDesktopsPictureIsLetGoOnceTheShowHasStartedUnlessItIsTheBackground) {
+    struct Case {
+        bool desktopStart;
+        bool desktopBackground;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(::testing::Message() << "desktop start " << c.desktopStart
+                                          << ", desktop background " << c.desktopBackground);
+        ShowRun run;
+        sspack::PackageSpec spec = SolidPictures(3);
+        spec.header.DesktopStart = c.desktopStart;
+        spec.header.DesktopBackground = c.desktopBackground;
+        spec.strings[PackageString::Effect] = "\x73";
+        run.Package(spec);
+        run.Start();
+        run.RunUntil(12000);
+        ASSERT_GE(run.recorder.Of("transition").size(), 2u);
+        const ShowScreen& screen = run.window->Screens()[0];
+        EXPECT_EQ(screen.Desktop.Empty(), !c.desktopBackground);
+        // Items still lie on the desktop where it is their background.
+        bool desktopEverywhere = true;
+        for (int32_t x = 0; x < screen.ScreenBackground.Width(); x += 7) {
+            desktopEverywhere = desktopEverywhere && screen.ScreenBackground.Pixel(x, x / 2) ==
+                                                         HeadlessDisplay::DesktopPixel(x, x / 2);
+        }
+        EXPECT_EQ(desktopEverywhere, c.desktopBackground);
+    }
+}
+
 TEST(Show, AnAnimatedGifPlaysItsFramesAtTheirDelays) {
     ShowRun run;
     sspack::PackageSpec spec = SolidPictures(1);
