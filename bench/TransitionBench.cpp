@@ -2,13 +2,14 @@
 // with the effect's sleeps skipped (the clock counts them as passed without waiting), beside a
 // memcpy of one frame's bytes of the same size measured in the same run, and (at 1920 x 1080)
 // beside ffmpeg's xfade filter (single-threaded) doing the nearest equivalent transition.
-// Prints a table per size and writes bench/results/transitions.json.
+// Prints a table per size and writes bench/results/transitions.json (or FILE).
 //
 // Goals, at both sizes: every effect's p99 frame under 8 ms (room for 60 frames a second with
 // presenting); the crossfade within 2x of the memcpy; slides and wipes near 1x; every effect at
 // least twice as fast as its nearest xfade transition.
 //
 //   transition_bench [--duration MS] [--effects FIRST-LAST] [--no-ffmpeg] [--size 1080p|4k|both]
+//                    [--output FILE]
 
 #include <algorithm>
 #include <chrono>
@@ -303,6 +304,7 @@ int main(int argc, char** argv) {
     bool withFfmpeg = true;
     bool hd = true;
     bool uhd = true;
+    std::string path = std::string(BENCH_RESULTS_DIR) + "/transitions.json";
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--duration" && i + 1 < argc) {
@@ -318,10 +320,12 @@ int main(int argc, char** argv) {
             std::string size = argv[++i];
             hd = size != "4k";
             uhd = size != "1080p";
+        } else if (argument == "--output" && i + 1 < argc) {
+            path = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: transition_bench [--duration MS] [--effects FIRST-LAST] "
-                         "[--no-ffmpeg] [--size 1080p|4k|both]\n");
+                         "[--no-ffmpeg] [--size 1080p|4k|both] [--output FILE]\n");
             return 2;
         }
     }
@@ -444,7 +448,6 @@ int main(int argc, char** argv) {
              << effectsJson(run) << "  ]}";
     }
     json << "\n}\n";
-    std::string path = std::string(BENCH_RESULTS_DIR) + "/transitions.json";
     std::ofstream out(path, std::ios::trunc);
     out << json.str();
     std::printf("wrote %s\n", path.c_str());
