@@ -148,6 +148,8 @@ void ItemPreparation::Ended(const std::shared_ptr<Job>& job) {
         waiting_.reset();
         Ready ready = std::move(job->ready);
         ready(job->result);
+    } else if (job == ahead_ && onPreparedAhead_) {
+        onPreparedAhead_();
     }
 }
 

@@ -102,6 +102,12 @@ class ItemPreparation {
     // Forgets the prefetched item and any waiting Take (the show is ending).
     void Cancel();
 
+    // Runs on the main thread whenever an item prepared ahead is ready before its turn: the
+    // moment the memory its work needed is free again.
+    void SetOnPreparedAhead(std::function<void()> prepared) {
+        onPreparedAhead_ = std::move(prepared);
+    }
+
     // Replaces the work (tests stand in a slow or counting one).
     void SetWork(Work work) { work_ = std::move(work); }
     // Without prefetching every item is prepared when its turn comes (benchmarks compare).
@@ -119,6 +125,7 @@ class ItemPreparation {
     bool prefetching_ = true;
     std::shared_ptr<Job> ahead_;
     std::shared_ptr<Job> waiting_;
+    std::function<void()> onPreparedAhead_;
     // The workers' end events check this first: they may arrive after the show is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

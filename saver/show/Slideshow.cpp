@@ -48,6 +48,14 @@ Slideshow::Slideshow(ShowContext context)
                                                             StartSlideTimer();
                                                         }});
     preparation_ = std::make_unique<ItemPreparation>(*ctx_.platform.loop);
+    // The first slide change is the first transition: its pictures are made once the item it
+    // goes to is prepared. One after the other, the two never need their memory at once.
+    preparation_->SetOnPreparedAhead([this] { ReserveTransitionAhead(); });
+}
+
+void Slideshow::ReserveTransitionAhead() {
+    const ShowScreen& next = ctx_.screens[NextTargetScreen()];
+    ctx_.engine.ReserveAhead(next.Width(), next.Height());
 }
 
 Slideshow::~Slideshow() = default;
@@ -120,12 +128,6 @@ void Slideshow::ShowStarted(bool desktopStart) {
     }
     if (n <= 0 || videoPlaying_) {
         return;
-    }
-    if (n >= 2 && !ctx_.previewMode) {
-        // The first slide change is the first transition: its pictures are made while this
-        // item is on screen.
-        const ShowScreen& next = ctx_.screens[NextTargetScreen()];
-        ctx_.engine.ReserveAhead(next.Width(), next.Height());
     }
     if (desktopStart) {
         SetSlideInterval(kAtOnce);

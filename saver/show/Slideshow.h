@@ -13,9 +13,9 @@
 #include "common/MemoryStream.h"
 #include "gfx/Bitmap32.h"
 #include "gfx/codecs/PictureDecoder.h"
-#include "saver/package/ItemTable.h"
 #include "saver/overlays/BitmapOverlay.h"
 #include "saver/overlays/OverlayStack.h"
+#include "saver/package/ItemTable.h"
 #include "saver/show/ItemPreparation.h"
 #include "saver/show/PictureAnimation.h"
 #include "saver/show/Sequencer.h"
@@ -108,6 +108,9 @@ class Slideshow {
     int32_t NextTargetScreen() const;
     int32_t ItemSizeMode(const ShowItem& item) const;
     ItemRequest RequestFor(int32_t index, int32_t screenIndex) const;
+    // Has the transition engine make the pictures of the next slide change ahead (once: later
+    // transitions reuse them).
+    void ReserveTransitionAhead();
     void PrefetchNext();
     void ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepared);
     bool DecodeItem(PreparedItem& prepared);

@@ -8,6 +8,7 @@
 #include "saver/core/RunMode.h"
 #include "saver/show/ItemPreparation.h"
 #include "saver/show/Slideshow.h"
+#include "saver/trans/TransitionEngine.h"
 #include "tests/core/ShowHarness.h"
 #include "tests/support/TestPictures.h"
 
@@ -54,6 +55,29 @@ TEST(ItemPreparation, EachItemIsPreparedOnceAheadOfItsTurnWithTheSameTimes) {
     }
     EXPECT_EQ(times, (std::vector<uint64_t>{0, 2000, 4000, 6000}));
     EXPECT_EQ(run.ScreenPixel(0, 10, 10), ItemColour(0));
+}
+
+// The first transition's working pictures are made ahead, but only once the item it goes to is
+// prepared: the two never need their memory at once.
+TEST(ItemPreparation, TheFirstTransitionsPicturesAreMadeOnceTheNextItemIsPrepared) {
+    ShowRun run;
+    run.Package(SolidPictures(3));
+    // Item 1 takes 1.5 s of virtual time to prepare.
+    CountingWork work{run.clock, 1, 1500};
+    ASSERT_EQ(run.Start({"/s"}, [&] { run.window->Show()->Preparation().SetWork(work.Make()); }),
+              StartOutcome::Run);
+    const TransitionEngine& engine = run.window->Engine();
+    run.RunUntil(1000);  // item 1 is being prepared
+    EXPECT_TRUE(work.prepared->empty());
+    EXPECT_EQ(engine.KeptPictures(), nullptr);
+    run.RunUntil(1600);  // item 1 is prepared
+    EXPECT_EQ(*work.prepared, (std::vector<int32_t>{1}));
+    const TransitionPictures* kept = engine.KeptPictures();
+    ASSERT_NE(kept, nullptr);
+    for (const Bitmap32* picture :
+         {&kept->OldPicture, &kept->Scratch, &kept->Frame, &kept->Backdrop}) {
+        EXPECT_EQ(*picture, Bitmap32(320, 240, 0));
+    }
 }
 
 TEST(ItemPreparation, AnExitInputDuringALongDecodeEndsTheShowAtOnce) {

@@ -58,12 +58,16 @@ void ShowRun::Package(const sspack::PackageSpec& spec, const std::string& name) 
     shell.SetProgramPath(programPath);
 }
 
-StartOutcome ShowRun::Start(const std::vector<std::string>& arguments) {
+StartOutcome ShowRun::Start(const std::vector<std::string>& arguments,
+                            const std::function<void()>& beforeShow) {
     StartDecisionResult start =
         DecideRunMode(programPath, arguments, [](std::string_view) { return std::nullopt; });
     window = std::make_unique<TSSWindow>(platform, start.decision, recorder, random);
     StartOutcome outcome = window->FormCreate();
     if (outcome == StartOutcome::Run) {
+        if (beforeShow) {
+            beforeShow();
+        }
         window->FormShow();
     }
     return outcome;

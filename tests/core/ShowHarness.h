@@ -26,7 +26,9 @@ class ShowRun {
 
     // Writes the package after a small program part as `name` and makes it the program.
     void Package(const sspack::PackageSpec& spec, const std::string& name = "show.scr");
-    StartOutcome Start(const std::vector<std::string>& arguments = {"/s"});
+    // `beforeShow` runs once the show is made, before it starts.
+    StartOutcome Start(const std::vector<std::string>& arguments = {"/s"},
+                       const std::function<void()>& beforeShow = nullptr);
     void RunUntil(uint64_t ms);
     void Input(uint64_t at, const InputEvent& event, std::function<void()> before = nullptr);
     void MoveBy(uint64_t at, int32_t dx, int32_t dy);
