@@ -5,6 +5,7 @@
 
 #include "gfx/LinearSample.h"
 #include "gfx/PixelKernels.h"
+#include "gfx/RowParallel.h"
 #include "gfx/simd/SimdKernels.h"
 
 namespace glimmerbox {
@@ -46,8 +47,9 @@ linear::Taps RowTaps(int32_t y, const Rect& dstRect, const Rect& srcRect, const 
 // destination rows use them.
 class FilteredRows {
   public:
-    FilteredRows(const Bitmap32& source, std::vector<int32_t> offsets, std::vector<int16_t> weights)
-        : source_(source), offsets_(std::move(offsets)), weights_(std::move(weights)) {
+    FilteredRows(const Bitmap32& source, const std::vector<int32_t>& offsets,
+                 const std::vector<int16_t>& weights)
+        : source_(source), offsets_(offsets), weights_(weights) {
         for (Slot& slot : slots_) {
             slot.values.resize(offsets_.size() * 4);
         }
@@ -75,8 +77,8 @@ class FilteredRows {
         std::vector<int16_t> values;
     };
     const Bitmap32& source_;
-    std::vector<int32_t> offsets_;
-    std::vector<int16_t> weights_;
+    const std::vector<int32_t>& offsets_;
+    const std::vector<int16_t>& weights_;
     Slot slots_[2];
     uint64_t clock_ = 0;
 };
@@ -124,28 +126,34 @@ void LinearAt(SimdLevel level, Bitmap32& target, const Rect& dstRect, const Bitm
         weights[i] = int16_t(taps.weight);
     }
     const bool avx2 = level >= SimdLevel::Avx2;
-    std::vector<Color32> line(setup.blend ? width : 0);
-    auto output = [&](int32_t y) {
-        return setup.blend ? line.data() : target.Row(y) + setup.clipped.left;
-    };
-    auto finish = [&](int32_t y) {
+    // Each target row is computed from the source alone, so the rows may be shared out over two
+    // cores (a zoom over a 4K screen) with the same pixels; each run of rows has its own
+    // buffers. A bilinear sample costs about eight copies of a pixel.
+    const int32_t top = setup.clipped.top;
+    const int64_t rows = setup.clipped.Height();
+    const int64_t work = int64_t(width) * rows * 8;
+    auto finish = [&](int32_t y, const Color32* line) {
         if (setup.blend) {
             Color32* to = target.Row(y) + setup.clipped.left;
-            BlendRowAt(level, to, to, line.data(), width, setup.master);
+            BlendRowAt(level, to, to, line, width, setup.master);
         }
     };
     if (dstRect.Height() > srcRect.Height()) {
         // Made taller: neighbouring target rows share source rows, so each source row is
         // filtered across once and kept, and the rows are then blended per target row.
-        FilteredRows rows(source, std::move(offsets), std::move(weights));
         auto vertical = avx2 ? simd::LinearRowVerticalAvx2 : simd::LinearRowVerticalSse2;
-        for (int32_t y = setup.clipped.top; y < setup.clipped.bottom; ++y) {
-            linear::Taps taps = RowTaps(y, dstRect, srcRect, setup.src);
-            const int16_t* top = rows.Row(taps.first);
-            const int16_t* bottom = taps.weight == 0 ? top : rows.Row(taps.second);
-            vertical(output(y), top, bottom, taps.weight, width);
-            finish(y);
-        }
+        DrawRowsInParallel(setup.clipped.Height(), work, [&](int32_t first, int32_t last) {
+            FilteredRows rows(source, offsets, weights);
+            std::vector<Color32> line(setup.blend ? width : 0);
+            for (int32_t y = top + first; y < top + last; ++y) {
+                linear::Taps taps = RowTaps(y, dstRect, srcRect, setup.src);
+                const int16_t* upper = rows.Row(taps.first);
+                const int16_t* lower = taps.weight == 0 ? upper : rows.Row(taps.second);
+                Color32* out = setup.blend ? line.data() : target.Row(y) + setup.clipped.left;
+                vertical(out, upper, lower, taps.weight, width);
+                finish(y, out);
+            }
+        });
         return;
     }
     // Made shorter (or kept): every target row has source rows of its own, so the two rows are
@@ -158,32 +166,40 @@ void LinearAt(SimdLevel level, Bitmap32& target, const Rect& dstRect, const Bitm
         pairs[i] = uint32_t(128 - weights[i]) | uint32_t(weights[i]) << 16;
     }
     size_t span = size_t(lastColumn - firstColumn + 1);
-    // Four sums per column, and room for the 16-byte loads of the last pair.
-    std::vector<int16_t> sums(4 * span + 8);
     auto blendRows = avx2 ? simd::LinearBlendRowsAvx2 : simd::LinearBlendRowsSse2;
     auto gather = avx2 ? simd::LinearGatherRowAvx2 : simd::LinearGatherRowSse2;
-    for (int32_t y = setup.clipped.top; y < setup.clipped.bottom; ++y) {
-        linear::Taps taps = RowTaps(y, dstRect, srcRect, setup.src);
-        const Color32* top = source.Row(taps.first) + firstColumn;
-        const Color32* bottom = source.Row(taps.second) + firstColumn;
-        // A large source comes from memory, not the caches: ask for the next target row's
-        // source rows while this one is computed.
-        if (y + 1 < setup.clipped.bottom) {
-            linear::Taps next = RowTaps(y + 1, dstRect, srcRect, setup.src);
-            for (int32_t row : {next.first, next.second}) {
-                if (row != taps.first && row != taps.second) {
-                    const char* bytes =
-                        reinterpret_cast<const char*>(source.Row(row) + firstColumn);
-                    for (size_t offset = 0; offset < span * 4; offset += 64) {
-                        __builtin_prefetch(bytes + offset);
+    // Each row first blends its two source rows over every column the taps use: a picture
+    // squeezed to a narrow strip still costs its source's width.
+    const int64_t squeezedWork = (int64_t(width) + int64_t(span)) * rows * 4;
+    DrawRowsInParallel(
+        setup.clipped.Height(), std::max(work, squeezedWork), [&](int32_t first, int32_t last) {
+            // Four sums per column, and room for the 16-byte loads of the last pair.
+            std::vector<int16_t> sums(4 * span + 8);
+            std::vector<Color32> line(setup.blend ? width : 0);
+            for (int32_t y = top + first; y < top + last; ++y) {
+                linear::Taps taps = RowTaps(y, dstRect, srcRect, setup.src);
+                const Color32* upper = source.Row(taps.first) + firstColumn;
+                const Color32* lower = source.Row(taps.second) + firstColumn;
+                // A large source comes from memory, not the caches: ask for the next target row's
+                // source rows while this one is computed.
+                if (y + 1 < top + last) {
+                    linear::Taps next = RowTaps(y + 1, dstRect, srcRect, setup.src);
+                    for (int32_t row : {next.first, next.second}) {
+                        if (row != taps.first && row != taps.second) {
+                            const char* bytes =
+                                reinterpret_cast<const char*>(source.Row(row) + firstColumn);
+                            for (size_t offset = 0; offset < span * 4; offset += 64) {
+                                __builtin_prefetch(bytes + offset);
+                            }
+                        }
                     }
                 }
+                Color32* out = setup.blend ? line.data() : target.Row(y) + setup.clipped.left;
+                blendRows(sums.data(), upper, lower, taps.weight, span);
+                gather(out, sums.data(), offsets.data(), pairs.data(), width);
+                finish(y, out);
             }
-        }
-        blendRows(sums.data(), top, bottom, taps.weight, span);
-        gather(output(y), sums.data(), offsets.data(), pairs.data(), width);
-        finish(y);
-    }
+        });
 #else
     (void)level;
     LinearReference(target, dstRect, source, srcRect, mode);

@@ -84,6 +84,17 @@ const StretchCase kCases[] = {
      {192, 108},
      {0, 0, 192, 108}},
     {"same height, narrower", {50, 20}, {0, 0, 50, 20}, {31, 20}, {0, 0, 31, 20}},
+    // Large enough for the rows to be shared out over two cores.
+    {"a zoom into part of a screen",
+     {640, 360},
+     {100, 60, 580, 330},
+     {1280, 720},
+     {0, 0, 1280, 720}},
+    {"reduced by half, in place",
+     {2400, 1350},
+     {0, 0, 2400, 1350},
+     {1300, 720},
+     {20, 10, 1220, 685}},
 };
 
 // Weights in 1/128 are at most 1/256 from the exact ones on each axis; with random (sharp)
