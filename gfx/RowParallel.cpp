@@ -110,6 +110,8 @@ class RowHelper {
     bool stopping_ = false;
 };
 
+thread_local bool drawsAlone = false;
+
 bool HasSecondCore() {
     static const bool second = std::thread::hardware_concurrency() >= 2;
     return second;
@@ -117,11 +119,15 @@ bool HasSecondCore() {
 
 }  // namespace
 
+void DrawRowsOnThisThreadOnly() {
+    drawsAlone = true;
+}
+
 void DrawRowsInParallel(int32_t rowCount, int64_t work, const RowRangeDrawing& draw) {
     if (rowCount <= 0) {
         return;
     }
-    if (rowCount < 2 || work < kRowParallelWork || !HasSecondCore()) {
+    if (rowCount < 2 || work < kRowParallelWork || drawsAlone || !HasSecondCore()) {
         draw(0, rowCount);
         return;
     }

@@ -22,9 +22,15 @@ constexpr int64_t kRowParallelWork = 4'000'000;
 constexpr int64_t kBlendWorkPerPixel = 3;
 
 // Runs `draw` over rows [0, rowCount), each row exactly once. The drawing is split only when
-// `work` reaches kRowParallelWork, the processor has a second core and the helper thread is not
-// serving another caller at the moment; otherwise it runs here in one call. Returns when every
+// `work` reaches kRowParallelWork, the processor has a second core, the calling thread may share
+// and the helper thread is not serving another caller at the moment; otherwise it runs here in
+// one call. Returns when every
 // row is drawn.
 void DrawRowsInParallel(int32_t rowCount, int64_t work, const RowRangeDrawing& draw);
+
+// Marks the calling thread as one whose drawings are never split: a background worker (the next
+// item's decoding and placing) would otherwise hand half its rows to the helper thread, which
+// runs at the show's priority and would take a core from the show's own drawing.
+void DrawRowsOnThisThreadOnly();
 
 }  // namespace glimmerbox

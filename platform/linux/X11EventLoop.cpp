@@ -13,6 +13,7 @@
 #include <chrono>
 #include <thread>
 
+#include "gfx/RowParallel.h"
 #include "platform/linux/ThreadPriority.h"
 #include "platform/linux/X11Keys.h"
 
@@ -95,6 +96,7 @@ void X11EventLoop::StartWorker(std::function<void()> body, std::function<void()>
     std::thread([this, priority, body = std::move(body), onEnded = std::move(onEnded)] {
         if (priority == WorkerPriority::Background) {
             LowerThisThreadPriority();
+            DrawRowsOnThisThreadOnly();
         }
         body();
         std::lock_guard lock(mutex_);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "gfx/RowParallel.h"
+
 namespace glimmerbox {
 
 namespace {
@@ -173,6 +175,7 @@ void Win32EventLoop::StartWorker(std::function<void()> body, std::function<void(
         if (priority == WorkerPriority::Background) {
             // Windows gives every thread its own priority, so only this worker yields.
             SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+            DrawRowsOnThisThreadOnly();
         }
         body();
         std::lock_guard lock(mutex_);

@@ -226,5 +226,23 @@ TEST(RowParallel, EveryRowIsDrawnExactlyOnceWhoeverAsks) {
     }
 }
 
+TEST(RowParallel, AThreadMarkedToDrawAloneNeverSharesItsRows) {
+    std::atomic<int32_t> calls = 0;
+    std::thread worker([&] {
+        DrawRowsOnThisThreadOnly();
+        DrawRowsInParallel(1000, 64 * kRowParallelWork, [&](int32_t first, int32_t last) {
+            EXPECT_EQ(first, 0);
+            EXPECT_EQ(last, 1000);
+            calls.fetch_add(1);
+        });
+    });
+    worker.join();
+    EXPECT_EQ(calls.load(), 1);
+    // The mark is the thread's own: this one still shares.
+    std::atomic<int32_t> shared = 0;
+    DrawRowsInParallel(1000, 64 * kRowParallelWork, [&](int32_t, int32_t) { shared.fetch_add(1); });
+    EXPECT_GT(shared.load(), 1);
+}
+
 }  // namespace
 }  // namespace glimmerbox
