@@ -353,6 +353,13 @@ void DrawTransformedRows(SimdLevel level, Bitmap32& target, const Bitmap32* back
                     rowLine.u = uStart + from * m.ux - half;
                     rowLine.v = vStart + from * m.vx - half;
                     if (setup.blend) {
+                        // The blend reads this stretch of the back picture once sampling is
+                        // done; ask for it now, as a kilobyte read is too short for the
+                        // processor to see coming.
+                        const char* back = reinterpret_cast<const char*>(backRow(y) + from);
+                        for (size_t offset = 0; offset < count * sizeof(Color32); offset += 64) {
+                            __builtin_prefetch(back + offset);
+                        }
                         sampleLine(samples.data(), rowLine, count);
                         BlendRowAt(level, row + from, backRow(y) + from, samples.data(), count,
                                    setup.master);
