@@ -82,7 +82,9 @@ bool TransitionEngine::Start(FrameTarget target, std::unique_ptr<TransitionPictu
 void TransitionEngine::ReserveAhead(int32_t width, int32_t height) {
     {
         std::lock_guard lock(picturesMutex_);
-        if (keptPictures_ || reserving_ || width <= 0 || height <= 0) {
+        // A running transition holds the pictures the next one will take over; a reservation
+        // now would only make a second set.
+        if (keptPictures_ || reserving_ || TransRunning || width <= 0 || height <= 0) {
             return;
         }
         reserving_ = true;

@@ -71,8 +71,8 @@ class TransitionEngine {
     RandomSource& Random() { return random_; }
 
     // Makes the pictures of a transition on a screen of this size ahead, on a background worker,
-    // unless some are kept already: the first transition then does not wait while the system
-    // hands over the memory of four new screen pictures page by page.
+    // unless some are kept already or a transition is running: the first transition then does
+    // not wait while the system hands over the memory of four new screen pictures page by page.
     void ReserveAhead(int32_t width, int32_t height);
 
     // The pictures kept for the next transition (null while a transition holds them); for tests.

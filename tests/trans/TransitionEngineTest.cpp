@@ -271,6 +271,24 @@ TEST(TransitionEngine, PicturesReservedAheadAreTheFirstTransitionsAndChangeNoFra
     }
 }
 
+TEST(TransitionEngine, NoPicturesAreReservedWhileATransitionHoldsThem) {
+    // The running transition's pictures are kept for the next one; a set reserved meanwhile
+    // would be a second screen's worth of memory for nothing.
+    TransitionRun run;
+    run.Start(40, 500, testing::OldCoordinatePicture(48, 36), testing::NewCoordinatePicture(48, 36),
+              [&](size_t count) {
+                  if (count == 1) {
+                      run.engine.ReserveAhead(48, 36);
+                  }
+              });
+    ASSERT_TRUE(run.ended);
+    run.loop.DrainWorkers();
+    run.loop.ProcessPending();
+    const TransitionPictures* kept = run.engine.KeptPictures();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Frame, run.frames.back());
+}
+
 TEST(TransitionEngine, ATakenPictureIsTheTransitionsNewPicture) {
     TransitionRun run;
     Bitmap32 to = testing::NewCoordinatePicture(16, 12);
