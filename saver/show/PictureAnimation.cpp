@@ -72,8 +72,8 @@ void PictureAnimation::KeepLastFrame(ShowScreen& screen, bool taken) {
         screen.LastFrame.AssignOpaque(screen.BufferMain);
     }
     if (ctx_.data.Package().Header().KeepPictures) {
+        // Both are opaque already: the last frame just above, the background where it is painted.
         screen.ScreenBackground.CopyRect(0, 0, screen.LastFrame, screen.LastFrame.BoundsRect());
-        screen.ScreenBackground.ResetAlpha();
     }
 }
 
