@@ -228,7 +228,7 @@ void Bitmap32::Draw(const Rect& dstRect, const Rect& srcRect, const Bitmap32& so
     const int64_t pixels = int64_t(width) * int64_t(map.rows.size());
     const int64_t work = blend ? pixels * kBlendWorkPerPixel : pixels;
     DrawRowsInParallel(int32_t(map.rows.size()), work, [&](int32_t first, int32_t last) {
-        std::vector<Color32> gathered(contiguous ? 0 : size_t(width));
+        std::vector<Color32> gathered(contiguous || !blend ? 0 : size_t(width));
         for (size_t j = size_t(first); j < size_t(last); ++j) {
             const Color32* from = source.Row(map.rows[j]);
             Color32* to = Row(map.clipped.top + int32_t(j)) + map.clipped.left;
@@ -241,8 +241,13 @@ void Bitmap32::Draw(const Rect& dstRect, const Rect& srcRect, const Bitmap32& so
             }
             const Color32* row = from + map.columns.front();
             if (!contiguous) {
+                // Opaque, the gathered pixels are the row: no stop on the way.
+                Color32* into = blend ? gathered.data() : to;
                 for (int32_t i = 0; i < width; ++i) {
-                    gathered[size_t(i)] = from[map.columns[size_t(i)]];
+                    into[i] = from[map.columns[size_t(i)]];
+                }
+                if (!blend) {
+                    continue;
                 }
                 row = gathered.data();
             }
