@@ -52,6 +52,18 @@ void DrawWholeScratch(TTransThread& t) {
     t.DrawScratchPart();
 }
 
+void DrawPartThroughScratch(TTransThread& t, const Bitmap32& picture) {
+    if (TakingShortcuts() && t.Scratch.GetDrawMode() == DrawMode::Opaque &&
+        picture.GetDrawMode() == DrawMode::Opaque) {
+        t.Frame.Draw(t.DstRect, t.SrcRect, picture);
+    } else {
+        t.Scratch.Draw(t.DstRect, t.SrcRect, picture);
+        t.SrcRect = t.DstRect;
+        t.DrawScratchPart();
+    }
+    t.SrcRect = t.DstRect;
+}
+
 Rect CoveredBy(const TTransThread& t, const Rect& destination, const Rect& source,
                const Bitmap32& picture) {
     if (picture.GetDrawMode() != DrawMode::Opaque || source.Empty() ||

@@ -28,6 +28,11 @@ void RestoreFrameOutside(TTransThread& t, std::span<const Rect> covered);
 // RestoreFrame, then the whole of Scratch drawn into the frame.
 void DrawWholeScratch(TTransThread& t);
 
+// SrcRect of the picture drawn into DstRect of Scratch, then that part of Scratch into the
+// frame. When both draws are plain copies the picture goes straight into the frame: at 4K a
+// zoom's stretch then costs one pass over its rectangle instead of two.
+void DrawPartThroughScratch(TTransThread& t, const Bitmap32& picture);
+
 // The part of a destination rectangle that a draw from `source` of `picture` covers completely:
 // the rectangle cut to the frame when the source lies wholly inside the picture and the picture
 // draws opaque; nothing otherwise.

@@ -96,9 +96,7 @@ void RunZooms(TTransThread& t, int32_t member) {
         for (const TZoom& zoom : zooms) {
             t.SrcRect = zoom.Source();
             t.DstRect = zoom.Destination();
-            t.Scratch.Draw(t.DstRect, t.SrcRect, t.NewPicture);
-            t.SrcRect = t.DstRect;
-            t.DrawScratchPart();
+            DrawPartThroughScratch(t, t.NewPicture);
         }
         if (running) {
             t.PresentFrame();
