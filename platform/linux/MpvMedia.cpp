@@ -1,7 +1,6 @@
 #include "platform/linux/MpvMedia.h"
 
 #include <fcntl.h>
-#include <mpv/client.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <clocale>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/linux/MidiToWav.h"
+#include "platform/linux/MpvLibrary.h"
 #include "platform/shared/MediaDuration.h"
 
 namespace glimmerbox {
@@ -166,7 +166,7 @@ class MpvPlayer : public MediaPlayer {
         CancelRender();
         if (mpv_ != nullptr && state_ != State::Closed) {
             const char* stop[] = {"stop", nullptr};
-            mpv_command(mpv_, stop);
+            mpvLib_->command(mpv_, stop);
         }
         if (!tempWav_.empty()) {
             // mpv may still hold the file open; it goes away when mpv lets go of it.
@@ -187,7 +187,7 @@ class MpvPlayer : public MediaPlayer {
         volume_ = std::clamp(volume, 0, 1000);
         if (mpv_ != nullptr) {
             double value = volume_ / 10.0;
-            mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &value);
+            mpvLib_->setProperty(mpv_, "volume", MPV_FORMAT_DOUBLE, &value);
         }
     }
 
@@ -202,21 +202,21 @@ class MpvPlayer : public MediaPlayer {
         // The demuxer's size is there as soon as the file is loaded, before any frame is
         // decoded and whether or not video output is on.
         int64_t count = 0;
-        mpv_get_property(mpv_, "track-list/count", MPV_FORMAT_INT64, &count);
+        mpvLib_->getProperty(mpv_, "track-list/count", MPV_FORMAT_INT64, &count);
         for (int64_t i = 0; i < count; ++i) {
             std::string prefix = "track-list/" + std::to_string(i) + "/";
-            char* type = mpv_get_property_string(mpv_, (prefix + "type").c_str());
+            char* type = mpvLib_->getPropertyString(mpv_, (prefix + "type").c_str());
             bool video = type != nullptr && std::strcmp(type, "video") == 0;
-            mpv_free(type);
+            mpvLib_->free(type);
             int albumArt = 0;
-            mpv_get_property(mpv_, (prefix + "albumart").c_str(), MPV_FORMAT_FLAG, &albumArt);
+            mpvLib_->getProperty(mpv_, (prefix + "albumart").c_str(), MPV_FORMAT_FLAG, &albumArt);
             int64_t width = 0;
             int64_t height = 0;
             if (video && !albumArt &&
-                mpv_get_property(mpv_, (prefix + "demux-w").c_str(), MPV_FORMAT_INT64, &width) >=
-                    0 &&
-                mpv_get_property(mpv_, (prefix + "demux-h").c_str(), MPV_FORMAT_INT64, &height) >=
-                    0 &&
+                mpvLib_->getProperty(mpv_, (prefix + "demux-w").c_str(), MPV_FORMAT_INT64,
+                                     &width) >= 0 &&
+                mpvLib_->getProperty(mpv_, (prefix + "demux-h").c_str(), MPV_FORMAT_INT64,
+                                     &height) >= 0 &&
                 width > 0 && height > 0) {
                 return ScreenRect{0, 0, int32_t(std::min<int64_t>(width, INT32_MAX)),
                                   int32_t(std::min<int64_t>(height, INT32_MAX))};
@@ -264,13 +264,17 @@ class MpvPlayer : public MediaPlayer {
             return true;
         }
         DestroyHandle();
+        mpvLib_ = LoadMpvLibrary();
+        if (mpvLib_ == nullptr) {
+            return false;
+        }
         UseCNumericLocale();
-        mpv_ = mpv_create();
+        mpv_ = mpvLib_->create();
         if (mpv_ == nullptr) {
             return false;
         }
         auto option = [this](const char* name, const char* value) {
-            mpv_set_option_string(mpv_, name, value);
+            mpvLib_->setOptionString(mpv_, name, value);
         };
         // Nothing of a user's mpv set-up applies, and nothing prints or reacts to input.
         option("config", "no");
@@ -299,7 +303,7 @@ class MpvPlayer : public MediaPlayer {
         }
         if (wanted != 0) {
             int64_t window = int64_t(wanted);
-            mpv_set_option(mpv_, "wid", MPV_FORMAT_INT64, &window);
+            mpvLib_->setOption(mpv_, "wid", MPV_FORMAT_INT64, &window);
             option("vo", options_.videoOutput.c_str());
             // The window is an X window: only the X context makes sense, with no probing of
             // Wayland first.
@@ -312,14 +316,14 @@ class MpvPlayer : public MediaPlayer {
             option("vo", "null");
         }
         double volume = volume_ / 10.0;
-        mpv_set_option(mpv_, "volume", MPV_FORMAT_DOUBLE, &volume);
-        if (mpv_initialize(mpv_) < 0) {
-            mpv_terminate_destroy(mpv_);
+        mpvLib_->setOption(mpv_, "volume", MPV_FORMAT_DOUBLE, &volume);
+        if (mpvLib_->initialize(mpv_) < 0) {
+            mpvLib_->terminateDestroy(mpv_);
             mpv_ = nullptr;
             return false;
         }
         handleWindow_ = wanted;
-        mpv_set_wakeup_callback(mpv_, Wakeup, reinterpret_cast<void*>(intptr_t(eventFd_)));
+        mpvLib_->setWakeupCallback(mpv_, Wakeup, reinterpret_cast<void*>(intptr_t(eventFd_)));
         return true;
     }
 
@@ -327,8 +331,8 @@ class MpvPlayer : public MediaPlayer {
         if (mpv_ == nullptr) {
             return;
         }
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
+        mpvLib_->setWakeupCallback(mpv_, nullptr, nullptr);
+        mpvLib_->terminateDestroy(mpv_);
         mpv_ = nullptr;
         handleWindow_ = 0;
         entryId_ = -1;
@@ -348,7 +352,7 @@ class MpvPlayer : public MediaPlayer {
         SetPause(true);
         const char* command[] = {"loadfile", playPath_.c_str(), "replace", nullptr};
         mpv_node result{};
-        if (mpv_command_ret(mpv_, command, &result) < 0) {
+        if (mpvLib_->commandRet(mpv_, command, &result) < 0) {
             failed_ = true;
             return;
         }
@@ -360,17 +364,17 @@ class MpvPlayer : public MediaPlayer {
                 }
             }
         }
-        mpv_free_node_contents(&result);
+        mpvLib_->freeNodeContents(&result);
         if (entryId_ < 0) {
             // "replace" leaves the new file as the playlist's only entry.
-            mpv_get_property(mpv_, "playlist/0/id", MPV_FORMAT_INT64, &entryId_);
+            mpvLib_->getProperty(mpv_, "playlist/0/id", MPV_FORMAT_INT64, &entryId_);
         }
     }
 
     void SetPause(bool pause) {
         if (mpv_ != nullptr) {
             int flag = pause ? 1 : 0;
-            mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+            mpvLib_->setProperty(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
         }
     }
 
@@ -439,7 +443,7 @@ class MpvPlayer : public MediaPlayer {
             FinishRender();
         }
         while (mpv_ != nullptr) {
-            mpv_event* event = mpv_wait_event(mpv_, 0);
+            mpv_event* event = mpvLib_->waitEvent(mpv_, 0);
             if (event->event_id == MPV_EVENT_NONE) {
                 break;
             }
@@ -454,7 +458,8 @@ class MpvPlayer : public MediaPlayer {
             if (left <= std::chrono::steady_clock::duration::zero()) {
                 return;
             }
-            mpv_event* event = mpv_wait_event(mpv_, std::chrono::duration<double>(left).count());
+            mpv_event* event =
+                mpvLib_->waitEvent(mpv_, std::chrono::duration<double>(left).count());
             if (event->event_id != MPV_EVENT_NONE) {
                 HandleEvent(*event);
             }
@@ -519,6 +524,7 @@ class MpvPlayer : public MediaPlayer {
     MpvMediaOptions options_;
     std::optional<std::string> soundFont_;
     int eventFd_ = -1;
+    const MpvLibrary* mpvLib_ = nullptr;  // loaded with the first handle
     mpv_handle* mpv_ = nullptr;
     uint64_t handleWindow_ = 0;
     ChildPanel* panel_ = nullptr;

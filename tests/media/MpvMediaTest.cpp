@@ -2,12 +2,14 @@
 // device: sound goes to mpv's null output, which keeps real time. Without a display they are
 // skipped; ctest runs them under xvfb-run as their own entry.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 
 #include "gfx/Bitmap32.h"
+#include "platform/linux/MpvLibrary.h"
 #include "platform/linux/MpvMedia.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11Display.h"
@@ -122,6 +124,26 @@ TEST_F(MpvMediaTest, SoundsReportTheirEndWhenTheirLengthHasPlayed) {
         EXPECT_TRUE(heard->success);
         EXPECT_NEAR(heard->afterMs, c.lengthMs, kEndToleranceMs);
     }
+}
+
+TEST_F(MpvMediaTest, LibmpvIsLoadedOnlyOnceSomethingIsOpened) {
+    // A show without sound or video never maps mpv's media stack.
+    const std::string library = MpvLibraryFile();
+    auto loaded = [&] {
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) {
+            dlclose(handle);
+        }
+        return handle != nullptr;
+    };
+    std::unique_ptr<MediaPlayer> player = media_->CreatePlayer(MediaPurpose::Music);
+    EXPECT_FALSE(loaded());
+    ASSERT_TRUE(player->Open(Write("tone.wav", MakeWav(44100, 2, 16, 300))));
+    EXPECT_TRUE(loaded());
+    RunFor(1000);
+    std::optional<Heard> heard = PlayToEnd(*player, 3300);
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_TRUE(heard->success);
 }
 
 TEST_F(MpvMediaTest, BrokenAndMissingFilesFail) {
