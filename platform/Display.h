@@ -46,6 +46,8 @@ class ShowWindow {
     virtual int32_t Height() const = 0;
     // Puts the picture on the window 1:1 at (x, y) of the client area.
     virtual void Present(const Bitmap32& picture, int32_t x = 0, int32_t y = 0) = 0;
+    // The same for a frame of a transition, the frames the display's pacing figures count.
+    virtual void PresentTransitionFrame(const Bitmap32& picture) { Present(picture, 0, 0); }
     // Called when the window must be repainted (exposed, shown, or Invalidate).
     virtual void SetPaintHandler(std::function<void()> paint) = 0;
     virtual void Invalidate() = 0;

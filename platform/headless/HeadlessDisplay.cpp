@@ -46,6 +46,11 @@ void HeadlessWindow::Present(const Bitmap32& picture, int32_t x, int32_t y) {
     }
 }
 
+void HeadlessWindow::PresentTransitionFrame(const Bitmap32& picture) {
+    ++transitionFrames_;
+    Present(picture, 0, 0);
+}
+
 void HeadlessWindow::Show() {
     visible_ = true;
     invalid_ = true;

@@ -23,6 +23,7 @@ class HeadlessWindow : public ShowWindow {
     int32_t Width() const override { return bounds_.width; }
     int32_t Height() const override { return bounds_.height; }
     void Present(const Bitmap32& picture, int32_t x, int32_t y) override;
+    void PresentTransitionFrame(const Bitmap32& picture) override;
     void SetPaintHandler(std::function<void()> paint) override { paint_ = std::move(paint); }
     void Invalidate() override { invalid_ = true; }
     void Show() override;
@@ -39,6 +40,8 @@ class HeadlessWindow : public ShowWindow {
     // What the window shows now.
     const Bitmap32& Surface() const { return surface_; }
     uint64_t PresentCount() const { return presents_; }
+    // Of those, the presents of transition frames.
+    uint64_t TransitionFrameCount() const { return transitionFrames_; }
     // Runs after each present, on the presenting thread (a transition's frames come from its
     // worker): benchmarks time frames with it.
     void SetPresentObserver(std::function<void()> observer) {
@@ -56,6 +59,7 @@ class HeadlessWindow : public ShowWindow {
     bool invalid_ = false;
     bool visible_ = false;
     uint64_t presents_ = 0;
+    uint64_t transitionFrames_ = 0;
     std::function<void()> presentObserver_;
 };
 

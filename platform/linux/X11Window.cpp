@@ -85,6 +85,14 @@ X11Window::~X11Window() {
 }
 
 void X11Window::Present(const Bitmap32& picture, int32_t x, int32_t y) {
+    Put(picture, x, y, PresentedFrame::Other);
+}
+
+void X11Window::PresentTransitionFrame(const Bitmap32& picture) {
+    Put(picture, 0, 0, PresentedFrame::Transition);
+}
+
+void X11Window::Put(const Bitmap32& picture, int32_t x, int32_t y, PresentedFrame kind) {
     if (hostGone_ || !visible_) {
         return;
     }
@@ -94,7 +102,7 @@ void X11Window::Present(const Bitmap32& picture, int32_t x, int32_t y) {
         return;
     }
     if (image_->Put(picture, x, y, area, width_, height_)) {
-        CountPresent();
+        stats_.Count(std::chrono::steady_clock::now(), kind);
     }
 }
 
@@ -181,12 +189,11 @@ void X11Window::Handle(const XEvent& event) {
     }
 }
 
-void X11Window::CountPresent() {
-    stats_.Count(std::chrono::steady_clock::now());
-}
-
-void PresentStats::Count(std::chrono::steady_clock::time_point presented) {
+void PresentStats::Count(std::chrono::steady_clock::time_point presented, PresentedFrame kind) {
     ++frames;
+    if (kind != PresentedFrame::Transition) {
+        return;
+    }
     if (last_) {
         double gap = std::chrono::duration<double>(presented - *last_).count();
         if (gap < kBurstGapSeconds) {

@@ -18,14 +18,18 @@ namespace glimmerbox {
 
 class X11Display;
 
-// Frames put on screen, for --stats: bursts of frames closer than 100 ms apart are the
+// Frames put on screen, for --stats. Only transition frames are timed: the show's other pictures
+// (the first paint, a slide settling after its transition) come when they are ready, and a gap
+// before them is no stall. Bursts of transition frames closer than 100 ms apart are the
 // transitions; a gap over 25 ms within a burst is a missed frame at 60 frames a second. A longer
 // pause, up to half a second, between frames that come at a burst's pace on both sides is a stall
 // within one transition rather than the end of one and the start of the next, which lie at least
 // a slide's second apart; it counts as a gap of that burst. The longest gap within a burst shows
 // a stall that the average rate hides.
+enum class PresentedFrame { Other, Transition };
+
 struct PresentStats {
-    uint64_t frames = 0;
+    uint64_t frames = 0;  // every picture put on screen
     uint64_t burstFrames = 0;
     double burstSeconds = 0;
     double longestBurstGapSeconds = 0;
@@ -33,7 +37,7 @@ struct PresentStats {
     int32_t width = 0;
     int32_t height = 0;
 
-    void Count(std::chrono::steady_clock::time_point presented);
+    void Count(std::chrono::steady_clock::time_point presented, PresentedFrame kind);
 
   private:
     void CountBurstGap(double seconds);
@@ -55,6 +59,7 @@ class X11Window : public ShowWindow {
     int32_t Width() const override { return width_; }
     int32_t Height() const override { return height_; }
     void Present(const Bitmap32& picture, int32_t x, int32_t y) override;
+    void PresentTransitionFrame(const Bitmap32& picture) override;
     void SetPaintHandler(std::function<void()> paint) override { paint_ = std::move(paint); }
     void Invalidate() override { invalid_ = true; }
     void Show() override;
@@ -73,7 +78,7 @@ class X11Window : public ShowWindow {
     bool Owned() const { return owner_ == WindowOwner::Program; }
     void Grab();
     void Handle(const _XEvent& event);
-    void CountPresent();
+    void Put(const Bitmap32& picture, int32_t x, int32_t y, PresentedFrame kind);
 
     X11Display& display_;
     X11Connection& connection_;

@@ -399,7 +399,7 @@ void Slideshow::ShowWithTransition(Bitmap32& screenCopy, int32_t index) {
     bool started = ctx_.engine.StartTransition(
         [window](const Bitmap32& frame) {
             if (window) {
-                window->Present(frame, 0, 0);
+                window->PresentTransitionFrame(frame);
             }
         },
         std::move(screenCopy), effect, duration, WaitForEnd::No, refresh, target.LastFrame,

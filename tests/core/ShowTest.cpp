@@ -585,6 +585,11 @@ TEST(Show, TransitionsPlayOnTheTargetScreenWithTheChosenSpeed) {
     EXPECT_EQ(transitions[0].b, 500);
     EXPECT_EQ(transitions[1].a, 116);  // the item's own effect and speed
     EXPECT_EQ(transitions[1].b, 3500);
+    // The transitions' frames reach the window as such, for the pacing figures; the show's
+    // own paints do not.
+    const HeadlessWindow& window = *run.display.Windows().at(0);
+    EXPECT_GT(window.TransitionFrameCount(), 2u * transitions.size());
+    EXPECT_LT(window.TransitionFrameCount(), window.PresentCount());
 }
 
 TEST(Show, EachOfTwoMonitorsOfOneSizeComposesOverItsOwnBackground) {

@@ -9,7 +9,7 @@ namespace {
 
 struct PacingCase {
     const char* name;
-    std::vector<int> frameMs;  // when each frame reached the screen
+    std::vector<int> frameMs;  // when each transition frame reached the screen
     uint64_t burstFrames;
     uint64_t missed;
     double longestMs;
@@ -31,13 +31,36 @@ TEST(PresentStats, CountsTransitionFramesAndStallsButNotTheTimeBetweenSlides) {
         SCOPED_TRACE(c.name);
         PresentStats stats;
         for (int ms : c.frameMs) {
-            stats.Count(start + std::chrono::milliseconds(ms));
+            stats.Count(start + std::chrono::milliseconds(ms), PresentedFrame::Transition);
         }
         EXPECT_EQ(stats.frames, c.frameMs.size());
         EXPECT_EQ(stats.burstFrames, c.burstFrames);
         EXPECT_EQ(stats.missed, c.missed);
         EXPECT_NEAR(stats.longestBurstGapSeconds * 1000, c.longestMs, 1e-6);
     }
+}
+
+TEST(PresentStats, OnlyTransitionFramesAreTimed) {
+    // The first paint, the first picture 40 ms later and a slide settling 30 ms after its
+    // transition's last frame are counted as frames, but no gap before or after them is one of
+    // a transition.
+    const auto at = [](int ms) {
+        return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms);
+    };
+    PresentStats stats;
+    stats.Count(at(0), PresentedFrame::Other);
+    stats.Count(at(40), PresentedFrame::Other);
+    for (int ms : {2040, 2052, 2064, 2076}) {
+        stats.Count(at(ms), PresentedFrame::Transition);
+    }
+    stats.Count(at(2106), PresentedFrame::Other);
+    for (int ms : {4106, 4118, 4130}) {
+        stats.Count(at(ms), PresentedFrame::Transition);
+    }
+    EXPECT_EQ(stats.frames, 10u);
+    EXPECT_EQ(stats.burstFrames, 5u);
+    EXPECT_EQ(stats.missed, 0u);
+    EXPECT_NEAR(stats.longestBurstGapSeconds * 1000, 12, 1e-6);
 }
 
 }  // namespace
