@@ -192,6 +192,8 @@ void LinearLineAvx2(uint32_t* out, const LinearLine& line, size_t count) {
         v = _mm256_add_epi32(v, stepV);
 
         __m256i quads[2];
+        // Unrolled on request, so that the vectors of these short loops stay in registers.
+#pragma GCC unroll 4
         for (int q = 0; q < 2; ++q) {
             // Both taps of a row are one 64-bit load: pixels 4q .. 4q + 3, upper and lower row.
             __m128i at =
@@ -208,6 +210,7 @@ void LinearLineAvx2(uint32_t* out, const LinearLine& line, size_t count) {
             __m256i first = _mm256_unpacklo_epi8(top, bottom);
             __m256i second = _mm256_unpackhi_epi8(top, bottom);
             __m256i sums[2];
+#pragma GCC unroll 4
             for (int k = 0; k < 2; ++k) {
                 // Down the columns (16-bit sums, at most 255 * 128, the columns' sums of each
                 // channel side by side), then across.

@@ -6,6 +6,9 @@
 // sixteen samples from a short stretch of two or three source rows. Such a block loads those
 // stretches whole and picks the tap pairs out of them with permutes, which costs far less than
 // gathering them pixel by pixel; any other block gathers. Both give the same tap pairs.
+//
+// The short loops over rows, halves and pairs are unrolled on request: left to itself, GCC keeps
+// their arrays of vectors on the stack, which cost a third of the kernel's time.
 
 // GCC 12 warns about the placeholder operand inside its own AVX-512 intrinsics.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -150,6 +153,7 @@ void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
                 _mm_prefetch(ahead + 127, _MM_HINT_T0);
             }
             __m512i rows[3][2];
+#pragma GCC unroll 4
             for (int r = 0; r < 3; ++r) {
                 const int32_t y = yLow + r < line.maxY ? yLow + r : line.maxY;
                 const uint32_t* from = line.pixels + y * line.stride + xLow;
@@ -163,6 +167,7 @@ void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
             // Per pixel: the upper tap row is yLow or yLow + 1, the lower one the row after it,
             // or the upper row again where its weight is 0 (as `below` above).
             const __mmask16 second = _mm512_cmpgt_epi32_mask(y0, _mm512_set1_epi32(yLow));
+#pragma GCC unroll 4
             for (int q = 0; q < 2; ++q) {
                 const __mmask8 lower = __mmask8(second >> (8 * q));
                 const __mmask8 same = __mmask8(oneRow >> (8 * q));
@@ -171,6 +176,7 @@ void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
                     same, _mm512_mask_blend_epi64(lower, rows[1][q], rows[2][q]), pairs[0][q]);
             }
         } else {
+#pragma GCC unroll 4
             for (int q = 0; q < 2; ++q) {
                 __m256i at =
                     q == 0 ? _mm512_castsi512_si256(index) : _mm512_extracti64x4_epi64(index, 1);
@@ -182,6 +188,7 @@ void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
         }
 
         __m512i octets[2];
+#pragma GCC unroll 4
         for (int q = 0; q < 2; ++q) {
             __m512i top = _mm512_shuffle_epi8(pairs[0][q], byChannel);
             __m512i bottom = _mm512_shuffle_epi8(pairs[1][q], byChannel);
@@ -190,6 +197,7 @@ void LinearLineAvx512(uint32_t* out, const LinearLine& line, size_t count) {
             __m512i first = _mm512_unpacklo_epi8(top, bottom);
             __m512i second = _mm512_unpackhi_epi8(top, bottom);
             __m512i sums[2];
+#pragma GCC unroll 4
             for (int k = 0; k < 2; ++k) {
                 __m512i across = _mm512_maddubs_epi16(
                     k == 0 ? first : second, _mm512_permutexvar_epi32(spread[2 * q + k], yBytes));
