@@ -4,6 +4,8 @@
 #include "common/Random.h"
 #include "common/TextUtil.h"
 #include "common/Trace.h"
+#include "gfx/regions/Region.h"
+#include "gfx/regions/RegionDrawing.h"
 #include "gfx/text/TextRenderer.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -149,6 +151,23 @@ void Slideshow::LoadImage(int32_t index, bool fromDesktop, std::function<void()>
     });
 }
 
+namespace {
+
+// The part of the screen a picture placed ahead covers with an opaque copy; empty when there is
+// none.
+Rect CoveredByPlacedPicture(const PreparedItem* prepared, const ShowScreen& screen) {
+    if (prepared == nullptr || !prepared->placed || !prepared->placed->layer.opaque) {
+        return {};
+    }
+    const PlacedLayer& layer = prepared->placed->layer;
+    const Rect drawn{layer.visible.left, layer.visible.top,
+                     layer.visible.left + layer.picture.Width(),
+                     layer.visible.top + layer.picture.Height()};
+    return Intersect(drawn, Rect{0, 0, screen.Width(), screen.Height()});
+}
+
+}  // namespace
+
 void Slideshow::ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepared) {
     const ShowScreens& screens = ctx_.screens;
     const int32_t count = screens.ScreenCount;
@@ -163,12 +182,27 @@ void Slideshow::ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepa
         // The picture being composed for screen 0, and for each further screen either the same
         // picture (a monitor of the primary's size shares it) or its own.
         const ShowScreen& primary = ctx_.screens[0];
-        Bitmap32 screenCopy;
+        // Composed in the memory of the last transition's new picture, where there is one.
+        Bitmap32 screenCopy = ctx_.engine.TakeSparePicture();
+        const Rect covered =
+            count == 1 && !fromDesktop ? CoveredByPlacedPicture(prepared, primary) : Rect{};
         if (primary.ScreenBackground.Width() == primary.Width() &&
             primary.ScreenBackground.Height() == primary.Height()) {
-            screenCopy.Assign(primary.ScreenBackground);
+            if (covered.Empty()) {
+                screenCopy.Assign(primary.ScreenBackground);
+            } else {
+                // The placed picture is copied over the covered part: the background is only
+                // needed around it.
+                if (screenCopy.Width() != primary.Width() ||
+                    screenCopy.Height() != primary.Height()) {
+                    screenCopy.SetSize(primary.Width(), primary.Height());
+                }
+                Region around(primary.ScreenBackground.BoundsRect());
+                around -= Region(covered);
+                CopyThroughRegion(screenCopy, primary.ScreenBackground, around);
+            }
         } else {
-            screenCopy = Bitmap32(primary.Width(), primary.Height(), 0);
+            screenCopy.SetSize(primary.Width(), primary.Height());
             screenCopy.CopyRect(0, 0, primary.ScreenBackground,
                                 primary.ScreenBackground.BoundsRect());
         }

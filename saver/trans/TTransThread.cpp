@@ -139,9 +139,8 @@ void TTransThread::Execute() {
     } catch (const std::exception&) {
         // The picture on screen stays as last drawn; the clean-up below still runs.
     }
-    // The new picture is the caller's (often taken over whole); the others stay for the next
-    // transition, Scratch cleared now rather than when that one starts.
-    NewPicture = Bitmap32();
+    // Every picture stays for the next transition, Scratch cleared now rather than when that one
+    // starts; the new picture's memory is the show's to compose the next one in.
     Scratch.Clear(0);
     engine_.KeepPictures(std::move(pictures_));
     engine_.currentThread_.store(nullptr);

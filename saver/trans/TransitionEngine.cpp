@@ -1,6 +1,7 @@
 #include "saver/trans/TransitionEngine.h"
 
 #include <exception>
+#include <utility>
 
 #include "common/Random.h"
 #include "platform/Clock.h"
@@ -95,10 +96,11 @@ void TransitionEngine::ReserveAhead(int32_t width, int32_t height) {
             [reserved, width, height] {
                 try {
                     auto pictures = std::make_unique<TransitionPictures>();
-                    // The new picture is the caller's; the other four are cleared, which touches
-                    // every page of them.
-                    for (Bitmap32* picture : {&pictures->OldPicture, &pictures->Scratch,
-                                              &pictures->Frame, &pictures->Backdrop}) {
+                    // Cleared, which touches every page of them; the new picture is the
+                    // caller's, who composes it in the spare one.
+                    for (Bitmap32* picture :
+                         {&pictures->NewPicture, &pictures->OldPicture, &pictures->Scratch,
+                          &pictures->Frame, &pictures->Backdrop}) {
                         picture->SetSize(width, height);
                     }
                     *reserved = std::move(pictures);
@@ -123,6 +125,18 @@ void TransitionEngine::ReserveAhead(int32_t width, int32_t height) {
         std::lock_guard lock(picturesMutex_);
         reserving_ = false;
     }
+}
+
+Bitmap32 TransitionEngine::TakeSparePicture() {
+    std::lock_guard lock(picturesMutex_);
+    if (!keptPictures_) {
+        return {};
+    }
+    Bitmap32 spare = std::exchange(keptPictures_->NewPicture, Bitmap32());
+    // An effect may have left its own way of drawing on it.
+    spare.SetDrawMode(DrawMode::Opaque);
+    spare.SetMasterAlpha(255);
+    return spare;
 }
 
 std::unique_ptr<TransitionPictures> TransitionEngine::TakePictures() {

@@ -75,6 +75,11 @@ class TransitionEngine {
     // not wait while the system hands over the memory of four new screen pictures page by page.
     void ReserveAhead(int32_t width, int32_t height);
 
+    // The memory of the last transition's new picture, for composing the next one, so that a
+    // slide change asks the system for no new memory (whose pages it would hand over one fault
+    // at a time). Empty when there is none to spare, as while a transition runs.
+    Bitmap32 TakeSparePicture();
+
     // The pictures kept for the next transition (null while a transition holds them); for tests.
     const TransitionPictures* KeptPictures() const;
 

@@ -220,7 +220,6 @@ TEST(TransitionEngine, KeptPicturesAreReusedAtTheSameSizeAndRemadeForANewOneWith
         }
         kept = pictures->Frame.Pixels().data();
         EXPECT_EQ(pictures->Scratch, Bitmap32(48, 36, 0)) << "effect " << order[i];
-        EXPECT_TRUE(pictures->NewPicture.Empty());
     }
     // A screen of another size, and an old picture of neither size.
     struct Case {
@@ -302,6 +301,36 @@ TEST(TransitionEngine, ATakenPictureIsTheTransitionsNewPicture) {
     ASSERT_GE(run.frames.size(), 2u);
     EXPECT_EQ(run.frames.back(), expected);
     EXPECT_EQ(run.frames.front(), RunOnFreshEngine(0, 115, from, expected).frames.front());
+}
+
+TEST(TransitionEngine, TheNewPicturesMemoryIsSparedForComposingTheNextOne) {
+    // The show composes each item in the memory of the last transition's new picture and hands
+    // it over whole: the same memory each time, drawing opaque again, with a fresh engine's
+    // frames.
+    TransitionRun run;
+    EXPECT_TRUE(run.engine.TakeSparePicture().Empty());
+    const Bitmap32 from = testing::OldCoordinatePicture(48, 36);
+    const Bitmap32 to = testing::NewCoordinatePicture(48, 36);
+    const Color32* memory = nullptr;
+    // The crossfade (115) leaves its new picture blended.
+    for (int32_t effect : {115, 1, 40}) {
+        Bitmap32 composed = run.engine.TakeSparePicture();
+        if (memory != nullptr) {
+            EXPECT_EQ(composed.Pixels().data(), memory) << effect;
+            EXPECT_EQ(composed.GetDrawMode(), DrawMode::Opaque) << effect;
+            EXPECT_EQ(composed.MasterAlpha(), 255) << effect;
+            EXPECT_TRUE(run.engine.TakeSparePicture().Empty()) << effect;
+        }
+        composed.Assign(to);
+        memory = composed.Pixels().data();
+        const uint64_t at = run.clock.ElapsedMs();
+        run.frames.clear();
+        ASSERT_TRUE(run.engine.StartTransition(
+            [&](const Bitmap32& frame) { run.frames.push_back(frame); }, std::move(composed),
+            effect, 400, WaitForEnd::No, nullptr, from, [&] { run.loop.Quit(); }));
+        run.loop.Run();
+        EXPECT_TRUE(run.frames == RunOnFreshEngine(at, effect, from, to).frames) << effect;
+    }
 }
 
 TEST(TransitionEngine, TheFrameCallbackSeesEveryFrameBeforeItIsShown) {
