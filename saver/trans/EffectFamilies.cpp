@@ -13,7 +13,7 @@ constexpr std::array kFamilies = {
     EffectFamily{65, 68, RunLineDrops},     EffectFamily{69, 70, RunBoxes},
     EffectFamily{71, 76, RunEllipses},      EffectFamily{77, 95, RunTriangles},
     EffectFamily{96, 100, RunRandomShapes}, EffectFamily{101, 102, RunSpirals},
-    EffectFamily{103, 114, RunZooms},       EffectFamily{115, 116, RunFades},
+    EffectFamily{103, 114, RunZooms},       EffectFamily{115, 116, RunFades, true},
     EffectFamily{117, 120, RunFadeUnfolds},
 };
 

@@ -14,6 +14,9 @@ struct EffectFamily {
     int32_t first;
     int32_t last;
     FamilyRoutine routine;
+    // Every frame is drawn whole from the pictures when they have the frame's size (and the
+    // frame shortcuts are taken): the frame and the backdrop need not start as the old picture.
+    bool drawsWholeFrames = false;
 };
 
 // The family of an effect number 1 to 120; nothing for a number no family draws.

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "saver/trans/EffectFamilies.h"
+#include "saver/trans/families/FrameDrawing.h"
 
 namespace glimmerbox {
 
@@ -45,11 +46,17 @@ TTransThread::TTransThread(TransitionEngine& engine, FrameTarget target,
     reserve(Backdrop, OldPicture.Width(), OldPicture.Height());
 }
 
-void TTransThread::PreparePictures() {
+void TTransThread::PreparePictures(bool framesDrawnWhole) {
     // A kept picture may still carry the draw mode or master alpha an effect gave it.
     for (Bitmap32* picture : {&NewPicture, &OldPicture, &Scratch, &Frame, &Backdrop}) {
         picture->SetDrawMode(DrawMode::Opaque);
         picture->SetMasterAlpha(255);
+    }
+    if (framesDrawnWhole && TakingShortcuts() && OldPicture.Width() == Width &&
+        OldPicture.Height() == Height) {
+        // Nothing reads the frame or the backdrop before writing the whole of it; the final
+        // frame too draws the new picture over all of it.
+        return;
     }
     // Scratch is handed back cleared, or was made at its new size. Frame and Backdrop have their
     // sizes already: the copies below reuse their memory.
@@ -115,10 +122,11 @@ double TTransThread::Progress() const {
 
 void TTransThread::Execute() {
     try {
-        PreparePictures();
         if (EffectId < 0 || EffectId > 120) {
             EffectId = 1 + engine_.Random().Random(120);
         }
+        const EffectFamily* family = FindEffectFamily(EffectId);
+        PreparePictures(family != nullptr && family->drawsWholeFrames);
         Rect whole{0, 0, Width, Height};
         if (EffectId == 0) {
             RestoreFrame();
@@ -127,7 +135,7 @@ void TTransThread::Execute() {
             PresentFrame();
         }
         SrcRect = DstRect = Rect{};
-        if (const EffectFamily* family = FindEffectFamily(EffectId)) {
+        if (family != nullptr) {
             family->routine(*this, EffectId - family->first + 1);
         }
         if (!engine_.TransNoFinalFrame.load(std::memory_order_relaxed)) {

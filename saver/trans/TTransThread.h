@@ -57,8 +57,9 @@ class TTransThread {
 
   private:
     // Frame, Backdrop and Scratch as a transition starts from (the old picture over a cleared
-    // picture of the new one's size, the old picture, cleared), reusing their memory.
-    void PreparePictures();
+    // picture of the new one's size, the old picture, cleared), reusing their memory; only the
+    // draw modes for a family that draws its frames whole.
+    void PreparePictures(bool framesDrawnWhole);
 
     TransitionEngine& engine_;
     FrameTarget target_;
