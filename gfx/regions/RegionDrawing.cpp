@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gfx/RowParallel.h"
+
 namespace glimmerbox {
 
 void FillRegion(Bitmap32& target, const Region& region, Color32 colour) {
@@ -34,9 +36,18 @@ void FrameRect(Bitmap32& target, const Rect& rect, Color32 colour) {
 }
 
 void CopyThroughRegion(Bitmap32& target, const Bitmap32& source, const Region& region) {
-    Rect clip = Intersect(target.BoundsRect(), source.BoundsRect());
-    region.ForEachRunIn(clip, [&](int32_t y, int32_t left, int32_t right) {
-        std::copy(source.Row(y) + left, source.Row(y) + right, target.Row(y) + left);
+    const Rect clip =
+        Intersect(Intersect(target.BoundsRect(), source.BoundsRect()), region.Bounds());
+    if (clip.Empty()) {
+        return;
+    }
+    // At 4K an effect restores most of a 33 MB frame through its region: two cores copy it
+    // sooner, each row's runs on their own.
+    DrawRowsInParallel(clip.Height(), region.Area(), [&](int32_t first, int32_t last) {
+        const Rect rows{clip.left, clip.top + first, clip.right, clip.top + last};
+        region.ForEachRunIn(rows, [&](int32_t y, int32_t left, int32_t right) {
+            std::copy(source.Row(y) + left, source.Row(y) + right, target.Row(y) + left);
+        });
     });
 }
 

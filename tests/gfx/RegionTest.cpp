@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -194,24 +195,49 @@ TEST(RegionCombine, OperationsMatchPerPixelLogicAndKeepOneForm) {
 }
 
 TEST(RegionDrawing, FillsAndCopiesOnlyInsideTheRegionAndThePicture) {
-    Bitmap32 source(12, 10);
-    for (int32_t y = 0; y < 10; ++y) {
-        for (int32_t x = 0; x < 12; ++x) {
-            source.SetPixel(x, y, MakeColor32(uint8_t(x), uint8_t(y), 7, 200));
+    // A small picture, and one whose region is large enough for the copy to be shared out over
+    // two cores: an ellipse partly outside it and a rectangle over its lower right corner.
+    struct Case {
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case c : {Case{12, 10}, Case{3000, 2500}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        Bitmap32 source(c.width, c.height);
+        for (int32_t y = 0; y < c.height; ++y) {
+            for (int32_t x = 0; x < c.width; ++x) {
+                source.SetPixel(x, y, MakeColor32(uint8_t(x), uint8_t(y), uint8_t(x >> 8), 200));
+            }
         }
-    }
-    Region region = Region::Ellipse({-3, -2, 9, 8});
-    region |= Region(Rect{8, 6, 30, 30});
-    Bitmap32 target(12, 10, 0xFF000000u);
-    CopyThroughRegion(target, source, region);
-    Bitmap32 filled(12, 10, 0xFF000000u);
-    FillRegion(filled, region, 0xFF00FF00u);
-    for (int32_t y = 0; y < 10; ++y) {
-        for (int32_t x = 0; x < 12; ++x) {
-            bool inside = region.Contains(x, y);
-            EXPECT_EQ(target.Pixel(x, y), inside ? source.Pixel(x, y) : 0xFF000000u)
-                << x << "," << y;
-            EXPECT_EQ(filled.Pixel(x, y), inside ? 0xFF00FF00u : 0xFF000000u) << x << "," << y;
+        const int32_t w = c.width;
+        const int32_t h = c.height;
+        Region region = Region::Ellipse({-w / 4, -h / 5, w * 3 / 4, h * 4 / 5});
+        region |= Region(Rect{w * 2 / 3, h * 3 / 5, w * 5 / 2, h * 3});
+        Bitmap32 target(w, h, 0xFF000000u);
+        CopyThroughRegion(target, source, region);
+        Bitmap32 filled(w, h, 0xFF000000u);
+        FillRegion(filled, region, 0xFF00FF00u);
+        // Which pixels lie inside, run by run; on the small picture also pixel by pixel.
+        std::vector<uint8_t> insideMask(size_t(w) * size_t(h), 0);
+        region.ForEachRunIn({0, 0, w, h}, [&](int32_t y, int32_t left, int32_t right) {
+            std::fill_n(insideMask.begin() + ptrdiff_t(size_t(y) * size_t(w) + size_t(left)),
+                        right - left, uint8_t(1));
+        });
+        int64_t wrong = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const bool inside = insideMask[size_t(y) * size_t(w) + size_t(x)] != 0;
+                if (w * h < 1000) {
+                    EXPECT_EQ(inside, region.Contains(x, y)) << x << "," << y;
+                }
+                if (target.Pixel(x, y) != (inside ? source.Pixel(x, y) : 0xFF000000u) ||
+                    filled.Pixel(x, y) != (inside ? 0xFF00FF00u : 0xFF000000u)) {
+                    ADD_FAILURE_AT(__FILE__, __LINE__) << "at " << x << "," << y;
+                    if (++wrong == 5) {
+                        return;
+                    }
+                }
+            }
         }
     }
     Bitmap32 framed(6, 5, 0);
