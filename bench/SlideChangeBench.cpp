@@ -6,8 +6,9 @@
 //
 //   slide_change_bench [--rounds N] [--prefetch-only] [--output FILE]
 //
-// Fewer rounds and the prefetching show alone make a run short enough for an instruction
-// count under callgrind; --output keeps such a run from replacing the recorded results.
+// Eight rounds by default: 200 changes, so that the p99 is not simply the slowest change. Fewer
+// rounds and the prefetching show alone make a run short enough for an instruction count under
+// callgrind; --output keeps such a run from replacing the recorded results.
 
 #include <turbojpeg.h>
 
@@ -180,7 +181,7 @@ std::string Stats(const std::vector<double>& v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int32_t rounds = 3;
+    int32_t rounds = 8;
     bool prefetchOnly = false;
     std::string output = std::string(BENCH_RESULTS_DIR) + "/prefetch.json";
     for (int i = 1; i < argc; ++i) {
