@@ -226,7 +226,9 @@ void Bitmap32::Draw(const Rect& dstRect, const Rect& srcRect, const Bitmap32& so
     // Rows are drawn independently of each other, so large drawings (a zoom over a 4K screen)
     // share them out over two cores.
     const int64_t pixels = int64_t(width) * int64_t(map.rows.size());
-    const int64_t work = blend ? pixels * kBlendWorkPerPixel : pixels;
+    const int64_t work = blend        ? pixels * kBlendWorkPerPixel
+                         : contiguous ? pixels
+                                      : pixels * kGatherWorkPerPixel;
     DrawRowsInParallel(int32_t(map.rows.size()), work, [&](int32_t first, int32_t last) {
         std::vector<Color32> gathered(contiguous || !blend ? 0 : size_t(width));
         for (size_t j = size_t(first); j < size_t(last); ++j) {

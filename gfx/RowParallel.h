@@ -21,6 +21,10 @@ constexpr int64_t kRowParallelWork = 4'000'000;
 // A blend reads two pictures and weighs every channel: about three times a copy (gfx_bench).
 constexpr int64_t kBlendWorkPerPixel = 3;
 
+// A squeeze picks its source pixels one by one: about two and a half times a copy (a 4K door
+// zoom), so a quarter of a 4K screen squeezed is worth sharing out.
+constexpr int64_t kGatherWorkPerPixel = 2;
+
 // Runs `draw` over rows [0, rowCount), each row exactly once. The drawing is split only when
 // `work` reaches kRowParallelWork, the processor has a second core, the calling thread may share
 // and the helper thread is not serving another caller at the moment; otherwise it runs here in
