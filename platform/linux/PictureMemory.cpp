@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "platform/shared/FreedMemory.h"
+
 namespace glimmerbox {
 
 void KeepFreedPictureMemory() {
@@ -16,6 +18,9 @@ void KeepFreedPictureMemory() {
     // lets every thread reuse it. The picture allocations are few and large, so sharing costs
     // nothing measurable.
     mallopt(M_ARENA_MAX, 1);
+    // Trimming gives back the free top of the heap and the free pages inside it, not only what
+    // lies above the trim threshold.
+    SetFreedMemoryHandBack([] { malloc_trim(0); });
 }
 
 }  // namespace glimmerbox

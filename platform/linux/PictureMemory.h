@@ -4,7 +4,8 @@
 // default the C library hands such blocks back to the system when they are freed, and the next
 // picture then pays a page fault for every 4 kB it touches again; on a virtual machine that is
 // most of a slide change's cost. The show's memory peaks at a few screens' worth of pictures
-// anyway, so the program keeps freed blocks up to that size for reuse instead.
+// anyway, so the program keeps freed blocks up to that size for reuse instead, and hands them
+// back to the system when the show says it can spare them (HandBackFreedMemory).
 
 namespace glimmerbox {
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "gfx/codecs/PictureWriter.h"
+#include "platform/shared/FreedMemory.h"
 #include "saver/core/RunMode.h"
 #include "saver/show/ItemPreparation.h"
 #include "saver/show/Slideshow.h"
@@ -118,6 +119,30 @@ TEST(ItemPreparation, ASlideWaitingForItsDecodeComesWhenItIsReady) {
     // 4000, comes then, and the next one its time after.
     EXPECT_EQ(run.ShownItems(), (std::vector<int64_t>{0, 1, 2, 0}));
     EXPECT_EQ(times, (std::vector<uint64_t>{0, 2000, 5000, 7000}));
+}
+
+// The allocator's free memory goes back to the system after every item's work, on the worker,
+// whether the item was prepared ahead or its slide was waiting for it.
+TEST(ItemPreparation, FreedMemoryIsHandedBackAfterEachItemsWork) {
+    static std::vector<int32_t>* log = nullptr;
+    static constexpr int32_t kHandedBack = -1;
+    struct HandBackHook {
+        explicit HandBackHook(std::vector<int32_t>& into) {
+            log = &into;
+            SetFreedMemoryHandBack([] { log->push_back(kHandedBack); });
+        }
+        ~HandBackHook() { SetFreedMemoryHandBack(nullptr); }
+    };
+    ShowRun run;
+    run.Package(SolidPictures(3));
+    ASSERT_EQ(run.Start(), StartOutcome::Run);
+    // Item 2's slide waits for its work.
+    CountingWork work{run.clock, 2, 3000};
+    HandBackHook hook(*work.prepared);
+    run.window->Show()->Preparation().SetWork(work.Make());
+    run.RunUntil(8000);
+    EXPECT_EQ(*work.prepared, (std::vector<int32_t>{1, kHandedBack, 2, kHandedBack, 0, kHandedBack,
+                                                    1, kHandedBack}));
 }
 
 // A picture in which a wrong placement, scale, mirror or cut shows.

@@ -5,13 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/headless/VirtualClock.h"
 #include "platform/linux/LinuxShell.h"
+#include "platform/linux/PictureMemory.h"
 #include "platform/linux/PrivateFolder.h"
 #include "platform/linux/ThreadPriority.h"
+#include "platform/shared/FreedMemory.h"
 #include "tests/support/TempFolder.h"
 
 namespace glimmerbox {
@@ -91,6 +97,42 @@ TEST(ThreadPriority, ABackgroundWorkerYieldsWithoutSlowingTheRestOfTheProcess) {
     worker.join();
     EXPECT_EQ(inWorker, std::min(before + kBackgroundNiceIncrement, 19));
     EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), before);
+}
+
+// This process's resident memory in MB.
+double ResidentMb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+// Freed pictures stay with the process, ready for the next ones, until the show hands them
+// back; then the holes they left inside the heap go back too, not only its free top.
+TEST(PictureMemory, FreedPicturesAreKeptUntilHandedBack) {
+#ifdef GLIMMERBOX_TEST_WITHOUT_C_ALLOCATOR
+    GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in its own way";
+#endif
+    KeepFreedPictureMemory();
+    constexpr size_t kPictureBytes = 2 << 20;
+    constexpr int32_t kPictures = 24;
+    std::vector<std::unique_ptr<uint8_t[]>> pictures;
+    // A small block after each picture stays: every freed picture is a hole, none the top.
+    std::vector<std::unique_ptr<uint8_t[]>> between;
+    for (int32_t i = 0; i < kPictures; ++i) {
+        pictures.emplace_back(new uint8_t[kPictureBytes]);
+        std::memset(pictures.back().get(), 0x5a, kPictureBytes);
+        between.emplace_back(new uint8_t[64]);
+    }
+    const double allocated = ResidentMb();
+    pictures.clear();
+    const double freed = ResidentMb();
+    HandBackFreedMemory();
+    const double handedBack = ResidentMb();
+    const double picturesMb = double(kPictureBytes) * kPictures / (1 << 20);
+    EXPECT_GT(freed, allocated - picturesMb / 4);
+    EXPECT_LT(handedBack, freed - picturesMb * 3 / 4);
 }
 
 TEST(LinuxShell, OnlyWebAndMailAddressesGoToTheDesktop) {
