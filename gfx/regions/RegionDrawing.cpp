@@ -42,8 +42,10 @@ void CopyThroughRegion(Bitmap32& target, const Bitmap32& source, const Region& r
         return;
     }
     // At 4K an effect restores most of a 33 MB frame through its region: two cores copy it
-    // sooner, each row's runs on their own.
-    DrawRowsInParallel(clip.Height(), region.Area(), [&](int32_t first, int32_t last) {
+    // sooner, each row's runs on their own. What lies outside the pictures is not copied, so a
+    // region reaching far beyond them counts for no more than the pictures hold.
+    const int64_t copied = std::min(region.Area(), int64_t(clip.Width()) * clip.Height());
+    DrawRowsInParallel(clip.Height(), copied, [&](int32_t first, int32_t last) {
         const Rect rows{clip.left, clip.top + first, clip.right, clip.top + last};
         region.ForEachRunIn(rows, [&](int32_t y, int32_t left, int32_t right) {
             std::copy(source.Row(y) + left, source.Row(y) + right, target.Row(y) + left);

@@ -18,20 +18,11 @@ const MpvLibrary* Load() {
         return nullptr;
     }
     static MpvLibrary mpv{};
-    const bool complete = Resolve(library, "mpv_create", mpv.create) &&
-                          Resolve(library, "mpv_initialize", mpv.initialize) &&
-                          Resolve(library, "mpv_terminate_destroy", mpv.terminateDestroy) &&
-                          Resolve(library, "mpv_set_option", mpv.setOption) &&
-                          Resolve(library, "mpv_set_option_string", mpv.setOptionString) &&
-                          Resolve(library, "mpv_set_property", mpv.setProperty) &&
-                          Resolve(library, "mpv_get_property", mpv.getProperty) &&
-                          Resolve(library, "mpv_get_property_string", mpv.getPropertyString) &&
-                          Resolve(library, "mpv_command", mpv.command) &&
-                          Resolve(library, "mpv_command_ret", mpv.commandRet) &&
-                          Resolve(library, "mpv_free", mpv.free) &&
-                          Resolve(library, "mpv_free_node_contents", mpv.freeNodeContents) &&
-                          Resolve(library, "mpv_wait_event", mpv.waitEvent) &&
-                          Resolve(library, "mpv_set_wakeup_callback", mpv.setWakeupCallback);
+    bool complete = true;
+#define GLIMMERBOX_MPV_RESOLVE(member, symbol) \
+    complete = complete && Resolve(library, #symbol, mpv.member);
+    GLIMMERBOX_MPV_FUNCTIONS(GLIMMERBOX_MPV_RESOLVE)
+#undef GLIMMERBOX_MPV_RESOLVE
     if (!complete) {
         dlclose(library);
         return nullptr;

@@ -10,22 +10,29 @@
 
 namespace glimmerbox {
 
-// The functions the players use, with the library's own signatures.
+// The functions the players use: the member's name and the library's symbol, written once
+// for the table below and for loading it.
+#define GLIMMERBOX_MPV_FUNCTIONS(FUNCTION)               \
+    FUNCTION(create, mpv_create)                         \
+    FUNCTION(initialize, mpv_initialize)                 \
+    FUNCTION(terminateDestroy, mpv_terminate_destroy)    \
+    FUNCTION(setOption, mpv_set_option)                  \
+    FUNCTION(setOptionString, mpv_set_option_string)     \
+    FUNCTION(setProperty, mpv_set_property)              \
+    FUNCTION(getProperty, mpv_get_property)              \
+    FUNCTION(getPropertyString, mpv_get_property_string) \
+    FUNCTION(command, mpv_command)                       \
+    FUNCTION(commandRet, mpv_command_ret)                \
+    FUNCTION(free, mpv_free)                             \
+    FUNCTION(freeNodeContents, mpv_free_node_contents)   \
+    FUNCTION(waitEvent, mpv_wait_event)                  \
+    FUNCTION(setWakeupCallback, mpv_set_wakeup_callback)
+
+// The functions, with the library's own signatures.
 struct MpvLibrary {
-    decltype(&mpv_create) create;
-    decltype(&mpv_initialize) initialize;
-    decltype(&mpv_terminate_destroy) terminateDestroy;
-    decltype(&mpv_set_option) setOption;
-    decltype(&mpv_set_option_string) setOptionString;
-    decltype(&mpv_set_property) setProperty;
-    decltype(&mpv_get_property) getProperty;
-    decltype(&mpv_get_property_string) getPropertyString;
-    decltype(&mpv_command) command;
-    decltype(&mpv_command_ret) commandRet;
-    decltype(&mpv_free) free;
-    decltype(&mpv_free_node_contents) freeNodeContents;
-    decltype(&mpv_wait_event) waitEvent;
-    decltype(&mpv_set_wakeup_callback) setWakeupCallback;
+#define GLIMMERBOX_MPV_MEMBER(member, symbol) decltype(&symbol) member;
+    GLIMMERBOX_MPV_FUNCTIONS(GLIMMERBOX_MPV_MEMBER)
+#undef GLIMMERBOX_MPV_MEMBER
 };
 
 // The library's file name, which follows the major version of the client interface the

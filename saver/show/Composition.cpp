@@ -76,6 +76,15 @@ PlacedLayer PlaceLayer(const Bitmap32& source, int32_t targetWidth, int32_t targ
     return layer;
 }
 
+Rect PlacedLayer::Replaced(const Rect& target) const {
+    if (!opaque || picture.Empty()) {
+        return {};
+    }
+    return Intersect(Rect{visible.left, visible.top, visible.left + picture.Width(),
+                          visible.top + picture.Height()},
+                     target);
+}
+
 void DrawPlacedLayer(const PlacedLayer& layer, Bitmap32& target) {
     if (layer.picture.Empty()) {
         return;

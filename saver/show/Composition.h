@@ -29,6 +29,10 @@ struct PlacedLayer {
     Rect visible;
     // Every pixel has full alpha: the blend is a copy.
     bool opaque = false;
+
+    // The part of the target that DrawPlacedLayer replaces outright, whatever lay there before:
+    // where an opaque layer lands, cut to the target; empty for a layer that blends.
+    Rect Replaced(const Rect& target) const;
 };
 PlacedLayer PlaceLayer(const Bitmap32& source, int32_t targetWidth, int32_t targetHeight,
                        const Rect& rect);

@@ -156,14 +156,10 @@ namespace {
 // The part of the screen a picture placed ahead covers with an opaque copy; empty when there is
 // none.
 Rect CoveredByPlacedPicture(const PreparedItem* prepared, const ShowScreen& screen) {
-    if (prepared == nullptr || !prepared->placed || !prepared->placed->layer.opaque) {
+    if (prepared == nullptr || !prepared->placed) {
         return {};
     }
-    const PlacedLayer& layer = prepared->placed->layer;
-    const Rect drawn{layer.visible.left, layer.visible.top,
-                     layer.visible.left + layer.picture.Width(),
-                     layer.visible.top + layer.picture.Height()};
-    return Intersect(drawn, Rect{0, 0, screen.Width(), screen.Height()});
+    return prepared->placed->layer.Replaced(Rect{0, 0, screen.Width(), screen.Height()});
 }
 
 }  // namespace
