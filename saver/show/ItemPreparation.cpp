@@ -4,7 +4,6 @@
 
 #include "common/TextUtil.h"
 #include "platform/EventLoop.h"
-#include "platform/shared/FreedMemory.h"
 #include "saver/package/WorkBudget.h"
 #include "saver/show/PictureDecoding.h"
 #include "saver/show/Placement.h"
@@ -132,14 +131,7 @@ std::shared_ptr<ItemPreparation::Job> ItemPreparation::Start(const ItemRequest& 
     auto job = std::make_shared<Job>();
     job->request = request;
     loop_.StartWorker(
-        [job, work = work_] {
-            job->result = work(job->request);
-            // What the decode needed for itself is free now, and the slide change allocates
-            // nothing more: it composes in the pictures the screen and the last transition keep.
-            // Whatever else lies free goes back to the system, here where faulting it in again
-            // costs the screen nothing.
-            HandBackFreedMemory();
-        },
+        [job, work = work_] { job->result = work(job->request); },
         [this, job, alive = std::weak_ptr<bool>(alive_)] {
             if (alive.lock()) {
                 Ended(job);

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/EventLoop.h"
 #include "platform/Platform.h"
+#include "platform/shared/FreedMemory.h"
 #include "saver/package/SaverData.h"
 #include "saver/show/MovieItems.h"
 #include "saver/show/ShowObserver.h"
@@ -48,14 +49,21 @@ Slideshow::Slideshow(ShowContext context)
                                                             StartSlideTimer();
                                                         }});
     preparation_ = std::make_unique<ItemPreparation>(*ctx_.platform.loop);
-    // The first slide change is the first transition: its pictures are made once the item it
-    // goes to is prepared. One after the other, the two never need their memory at once.
-    preparation_->SetOnPreparedAhead([this] { ReserveTransitionAhead(); });
+    preparation_->SetOnPreparedAhead([this] { NextItemPrepared(); });
 }
 
-void Slideshow::ReserveTransitionAhead() {
+void Slideshow::NextItemPrepared() {
+    // The first slide change is the first transition: its pictures are made once the item it
+    // goes to is prepared. One after the other, the two never need their memory at once.
     const ShowScreen& next = ctx_.screens[NextTargetScreen()];
-    ctx_.engine.ReserveAhead(next.Width(), next.Height());
+    if (ctx_.engine.ReserveAhead(next.Width(), next.Height())) {
+        return;
+    }
+    // Everything the next slide change needs is made: it composes in the pictures the screen
+    // and the last transition keep. What else lies free goes back to the system now, off the
+    // main thread; faulting it in again falls on the next item's preparation, not on a change.
+    ctx_.platform.loop->StartWorker([] { HandBackFreedMemory(); }, [] {},
+                                    WorkerPriority::Background);
 }
 
 Slideshow::~Slideshow() = default;

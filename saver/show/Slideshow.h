@@ -108,9 +108,10 @@ class Slideshow {
     int32_t NextTargetScreen() const;
     int32_t ItemSizeMode(const ShowItem& item) const;
     ItemRequest RequestFor(int32_t index, int32_t screenIndex) const;
-    // Has the transition engine make the pictures of the next slide change ahead (once: later
-    // transitions reuse them).
-    void ReserveTransitionAhead();
+    // The next item is prepared ahead: has the transition engine make the pictures of the next
+    // slide change (once: later transitions reuse them), or, once they exist, hands the memory
+    // the show no longer needs back to the system.
+    void NextItemPrepared();
     void PrefetchNext();
     void ComposeItem(int32_t index, bool fromDesktop, PreparedItem* prepared);
     bool DecodeItem(PreparedItem& prepared);

@@ -80,13 +80,16 @@ bool TransitionEngine::Start(FrameTarget target, std::unique_ptr<TransitionPictu
     return true;
 }
 
-void TransitionEngine::ReserveAhead(int32_t width, int32_t height) {
+bool TransitionEngine::ReserveAhead(int32_t width, int32_t height) {
     {
         std::lock_guard lock(picturesMutex_);
+        if (reserving_) {
+            return true;
+        }
         // A running transition holds the pictures the next one will take over; a reservation
         // now would only make a second set.
-        if (keptPictures_ || reserving_ || TransRunning || width <= 0 || height <= 0) {
-            return;
+        if (keptPictures_ || TransRunning || width <= 0 || height <= 0) {
+            return false;
         }
         reserving_ = true;
     }
@@ -124,7 +127,9 @@ void TransitionEngine::ReserveAhead(int32_t width, int32_t height) {
     } catch (const std::exception&) {
         std::lock_guard lock(picturesMutex_);
         reserving_ = false;
+        return false;
     }
+    return true;
 }
 
 Bitmap32 TransitionEngine::TakeSparePicture() {

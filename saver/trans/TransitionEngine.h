@@ -73,7 +73,9 @@ class TransitionEngine {
     // Makes the pictures of a transition on a screen of this size ahead, on a background worker,
     // unless some are kept already or a transition is running: the first transition then does
     // not wait while the system hands over the memory of four new screen pictures page by page.
-    void ReserveAhead(int32_t width, int32_t height);
+    // True while they are being made; false when the next transition has its pictures (kept, or
+    // held by the running transition) or the size is empty.
+    bool ReserveAhead(int32_t width, int32_t height);
 
     // The memory of the last transition's new picture, for composing the next one, so that a
     // slide change asks the system for no new memory (whose pages it would hand over one fault

@@ -121,9 +121,10 @@ TEST(ItemPreparation, ASlideWaitingForItsDecodeComesWhenItIsReady) {
     EXPECT_EQ(times, (std::vector<uint64_t>{0, 2000, 5000, 7000}));
 }
 
-// The allocator's free memory goes back to the system after every item's work, on the worker,
-// whether the item was prepared ahead or its slide was waiting for it.
-TEST(ItemPreparation, FreedMemoryIsHandedBackAfterEachItemsWork) {
+// The allocator's free memory goes back to the system once an item is prepared ahead and the
+// next slide change's pictures exist: not while the first transition's pictures are still to be
+// made (they take what lies free), nor when a slide waited for its item.
+TEST(ItemPreparation, FreedMemoryIsHandedBackOnceTheNextSlideChangeHasItsPictures) {
     static std::vector<int32_t>* log = nullptr;
     static constexpr int32_t kHandedBack = -1;
     struct HandBackHook {
@@ -141,8 +142,7 @@ TEST(ItemPreparation, FreedMemoryIsHandedBackAfterEachItemsWork) {
     HandBackHook hook(*work.prepared);
     run.window->Show()->Preparation().SetWork(work.Make());
     run.RunUntil(8000);
-    EXPECT_EQ(*work.prepared, (std::vector<int32_t>{1, kHandedBack, 2, kHandedBack, 0, kHandedBack,
-                                                    1, kHandedBack}));
+    EXPECT_EQ(*work.prepared, (std::vector<int32_t>{1, 2, 0, kHandedBack, 1, kHandedBack}));
 }
 
 // A picture in which a wrong placement, scale, mirror or cut shows.

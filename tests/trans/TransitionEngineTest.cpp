@@ -243,7 +243,9 @@ TEST(TransitionEngine, KeptPicturesAreReusedAtTheSameSizeAndRemadeForANewOneWith
 
 TEST(TransitionEngine, PicturesReservedAheadAreTheFirstTransitionsAndChangeNoFrame) {
     TransitionRun run;
-    run.engine.ReserveAhead(48, 36);
+    EXPECT_TRUE(run.engine.ReserveAhead(48, 36));
+    // Asked again while they are being made.
+    EXPECT_TRUE(run.engine.ReserveAhead(48, 36));
     run.loop.DrainWorkers();
     run.loop.ProcessPending();
     const TransitionPictures* reserved = run.engine.KeptPictures();
@@ -254,7 +256,7 @@ TEST(TransitionEngine, PicturesReservedAheadAreTheFirstTransitionsAndChangeNoFra
     }
     const Color32* frameMemory = reserved->Frame.Pixels().data();
     // Kept pictures are not reserved again.
-    run.engine.ReserveAhead(48, 36);
+    EXPECT_FALSE(run.engine.ReserveAhead(48, 36));
     run.loop.DrainWorkers();
     run.loop.ProcessPending();
     EXPECT_EQ(run.engine.KeptPictures(), reserved);
@@ -277,7 +279,7 @@ TEST(TransitionEngine, NoPicturesAreReservedWhileATransitionHoldsThem) {
     run.Start(40, 500, testing::OldCoordinatePicture(48, 36), testing::NewCoordinatePicture(48, 36),
               [&](size_t count) {
                   if (count == 1) {
-                      run.engine.ReserveAhead(48, 36);
+                      EXPECT_FALSE(run.engine.ReserveAhead(48, 36));
                   }
               });
     ASSERT_TRUE(run.ended);
