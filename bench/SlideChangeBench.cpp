@@ -225,20 +225,29 @@ int main(int argc, char** argv) {
     std::ofstream(program, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 
-    // Alternating, so that both see the machine in the same state.
+    // Alternating, so that both see the machine in the same state. The first show in the
+    // process starts as a program does: every picture's memory is new to it and faults in page
+    // by page, every library's code is read for the first time. Later shows reuse what earlier
+    // ones left, so their start is a warm figure, reported beside it.
     Figures without, with;
+    double coldStartMs = 0;
+    double warmStartMs = 0;
     for (int round = 0; round < rounds; ++round) {
-        Figures a = prefetchOnly ? Figures{} : RunShow(folder, program, false);
         Figures b = RunShow(folder, program, true);
+        Figures a = prefetchOnly ? Figures{} : RunShow(folder, program, false);
         without.changeMs.insert(without.changeMs.end(), a.changeMs.begin(), a.changeMs.end());
         with.changeMs.insert(with.changeMs.end(), b.changeMs.begin(), b.changeMs.end());
         without.startToFirstPictureMs =
             round == 0 ? a.startToFirstPictureMs
                        : std::min(without.startToFirstPictureMs, a.startToFirstPictureMs);
-        with.startToFirstPictureMs =
-            round == 0 ? b.startToFirstPictureMs
-                       : std::min(with.startToFirstPictureMs, b.startToFirstPictureMs);
+        if (round == 0) {
+            coldStartMs = b.startToFirstPictureMs;
+        } else {
+            warmStartMs = round == 1 ? b.startToFirstPictureMs
+                                     : std::min(warmStartMs, b.startToFirstPictureMs);
+        }
     }
+    with.startToFirstPictureMs = coldStartMs;
     fs::remove_all(folder);
 
     const double withP99 = Percentile(with.changeMs, 0.99);
@@ -253,7 +262,7 @@ int main(int argc, char** argv) {
     std::ostringstream json;
     json << "{\n"
          << "  \"what\": \"slide timer to the transition's first frame, and start to the first "
-            "picture; a show of "
+            "picture (the first show in the process; warm: the quickest later one); a show of "
          << kPhotos << " JPEGs of " << kPhotoWidth << "x" << kPhotoHeight
          << " fitted to 1920x1080 with a 1 s crossfade, on virtual time (the wall time is the "
             "computing only), "
@@ -264,7 +273,8 @@ int main(int argc, char** argv) {
          << "  \"without_prefetch\": {\"slide_change_ms\": " << Stats(without.changeMs)
          << ", \"start_to_first_picture_ms\": " << without.startToFirstPictureMs << "},\n"
          << "  \"with_prefetch\": {\"slide_change_ms\": " << Stats(with.changeMs)
-         << ", \"start_to_first_picture_ms\": " << with.startToFirstPictureMs << "},\n"
+         << ", \"start_to_first_picture_ms\": " << with.startToFirstPictureMs
+         << ", \"start_to_first_picture_warm_ms\": " << warmStartMs << "},\n"
          << "  \"median_ratio_without_over_with\": "
          << (withMedian > 0 ? withoutMedian / withMedian : 0) << ",\n"
          << "  \"goals\": {\"slide_change_p99_ms\": 5, \"start_to_first_picture_ms\": 100},\n"

@@ -113,8 +113,10 @@ def LeaksPart(args, samples, log):
         "peak_rss_mb": round(max((s["rss_kb"] for s in samples), default=0) / 1024, 1),
         "goal": "no leak and no sanitizer error",
     })
+    # `complete` compares the seconds reached, not the rounded hours (a third of an hour
+    # rounds below 1200 seconds).
     part["met"] = (part["leak_reports"] == 0 and part["sanitizer_errors"] == 0 and
-                   args.exit == 0 and part["virtual_hours"] * 3600 >= args.asked)
+                   part["complete"])
     return part
 
 
