@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         }
     }
     // As the program does.
-    KeepFreedPictureMemory();
+    SetUpPictureMemory();
     const std::string folder =
         (fs::temp_directory_path() / ("glimmerbox-slide-bench-" + std::to_string(::getpid())))
             .string();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gfx/Geometry.h"
+#include "gfx/PixelMemory.h"
 
 namespace glimmerbox {
 
@@ -118,7 +119,7 @@ class Bitmap32 {
 
     int32_t width_ = 0;
     int32_t height_ = 0;
-    std::vector<Color32> pixels_;
+    std::vector<Color32, PixelAllocator<Color32>> pixels_;
     DrawMode drawMode_ = DrawMode::Opaque;
     uint8_t masterAlpha_ = 255;
 };

@@ -9,7 +9,7 @@
 #include "saver/devtools/DeveloperTools.h"
 
 int main(int argc, char** argv) {
-    glimmerbox::KeepFreedPictureMemory();
+    glimmerbox::SetUpPictureMemory();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return glimmerbox::RunSaverProgram(arguments, &glimmerbox::SaverDeveloperTools(), std::cout,
                                        std::cerr);

@@ -1,12 +1,14 @@
 #include "platform/linux/PictureMemory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 
+#include "gfx/PixelMemory.h"
 #include "platform/shared/FreedMemory.h"
 
 namespace glimmerbox {
 
-void KeepFreedPictureMemory() {
+void SetUpPictureMemory() {
     // Blocks up to the C library's largest threshold (32 MB: a 4K picture is just above it)
     // come from the heap rather than from their own mappings, and the heap is not trimmed
     // until 256 MB lie free at its top.
@@ -21,6 +23,11 @@ void KeepFreedPictureMemory() {
     // Trimming gives back the free top of the heap and the free pages inside it, not only what
     // lies above the trim threshold.
     SetFreedMemoryHandBack([] { malloc_trim(0); });
+    // Large pictures ask for transparent huge pages. Where the system gives them only on
+    // request (its usual setting), this is what turns two thousand faults of a new screen's
+    // picture into four; where it gives none, the advice changes nothing.
+    SetLargePixelBlockAdvice(
+        [](void* start, size_t bytes) { madvise(start, bytes, MADV_HUGEPAGE); });
 }
 
 }  // namespace glimmerbox

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "gfx/Bitmap32.h"
 #include "platform/headless/VirtualClock.h"
 #include "platform/linux/LinuxShell.h"
 #include "platform/linux/PictureMemory.h"
@@ -114,7 +116,7 @@ TEST(PictureMemory, FreedPicturesAreKeptUntilHandedBack) {
 #ifdef GLIMMERBOX_TEST_WITHOUT_C_ALLOCATOR
     GTEST_SKIP() << "the sanitizers' allocator keeps freed memory in its own way";
 #endif
-    KeepFreedPictureMemory();
+    SetUpPictureMemory();
     constexpr size_t kPictureBytes = 2 << 20;
     constexpr int32_t kPictures = 24;
     std::vector<std::unique_ptr<uint8_t[]>> pictures;
@@ -133,6 +135,45 @@ TEST(PictureMemory, FreedPicturesAreKeptUntilHandedBack) {
     const double picturesMb = double(kPictureBytes) * kPictures / (1 << 20);
     EXPECT_GT(freed, allocated - picturesMb / 4);
     EXPECT_LT(handedBack, freed - picturesMb * 3 / 4);
+}
+
+// The flags of the mapping that holds `address`, from /proc/self/smaps: each mapping's first
+// line is its address range, its last its flags.
+std::string MappingFlags(uintptr_t address) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        unsigned long from = 0;
+        unsigned long to = 0;
+        char dash = 0;
+        if (std::sscanf(line.c_str(), "%lx%c%lx ", &from, &dash, &to) == 3 && dash == '-') {
+            inside = address >= from && address < to;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A screen's picture asks the system for large pages; a small one does not.
+TEST(PictureMemory, LargePicturesAskForLargePages) {
+#ifdef GLIMMERBOX_TEST_WITHOUT_C_ALLOCATOR
+    GTEST_SKIP() << "the sanitizers' allocator places blocks in its own way";
+#endif
+    if (!fs::exists("/sys/kernel/mm/transparent_hugepage/enabled")) {
+        GTEST_SKIP() << "the system has no transparent huge pages";
+    }
+    SetUpPictureMemory();
+    Bitmap32 small(64, 64, kBlack32);
+    Bitmap32 screen(1920, 1080, kBlack32);
+    const std::string screenFlags =
+        MappingFlags(reinterpret_cast<uintptr_t>(screen.Pixels().data()));
+    const std::string smallFlags = MappingFlags(reinterpret_cast<uintptr_t>(small.Pixels().data()));
+    ASSERT_FALSE(screenFlags.empty());
+    ASSERT_FALSE(smallFlags.empty());
+    EXPECT_NE(screenFlags.find(" hg"), std::string::npos) << screenFlags;
+    EXPECT_EQ(smallFlags.find(" hg"), std::string::npos) << smallFlags;
 }
 
 TEST(LinuxShell, OnlyWebAndMailAddressesGoToTheDesktop) {
