@@ -184,9 +184,19 @@ bool ReadRootArea(X11Connection& connection, const Rect& inside, Bitmap32& pictu
     if (!image) {
         return false;
     }
+    // Through Xlib's pixel accessor, a screen's worth takes tens of milliseconds; the usual
+    // layout is the picture's own but for the top byte.
     PixelLayout layout = LayoutOf(image);
     for (int32_t y = 0; y < inside.Height(); ++y) {
         Color32* row = picture.Row(y + to.y) + to.x;
+        if (layout.direct) {
+            const auto* from =
+                reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+            for (int32_t x = 0; x < inside.Width(); ++x) {
+                row[x] = from[x] | 0xFF000000u;
+            }
+            continue;
+        }
         for (int32_t x = 0; x < inside.Width(); ++x) {
             unsigned long p = XGetPixel(image, x, y);
             row[x] = MakeColor32(uint8_t(p >> layout.redShift), uint8_t(p >> layout.greenShift),

@@ -55,6 +55,17 @@ bool IsButtonOrActivation(const InputEvent& e) {
            e.kind == InputKind::NonClientActivate;
 }
 
+// A screen's picture starts as its desktop, opaque, and black where no desktop was copied.
+void StartWithDesktop(ShowScreen& screen) {
+    if (screen.Desktop.Width() == screen.Width() && screen.Desktop.Height() == screen.Height()) {
+        screen.BufferMain.AssignOpaque(screen.Desktop);
+        return;
+    }
+    screen.BufferMain = Bitmap32(screen.Width(), screen.Height(), kBlack32);
+    screen.BufferMain.CopyRect(0, 0, screen.Desktop, screen.Desktop.BoundsRect());
+    screen.BufferMain.ResetAlpha();
+}
+
 }  // namespace
 
 // The show's own steps of reading the package, in the package reader's order.
@@ -246,9 +257,7 @@ StartOutcome TSSWindow::CreateShow() {
         platform_.display->SetCursorVisible(false);
     }
     primary.window = windows_[0].get();
-    primary.BufferMain = Bitmap32(primary.Width(), primary.Height(), kBlack32);
-    primary.BufferMain.CopyRect(0, 0, primary.Desktop, primary.Desktop.BoundsRect());
-    primary.BufferMain.ResetAlpha();
+    StartWithDesktop(primary);
     primary.window->SetPaintHandler(
         [&primary] { primary.window->Present(primary.BufferMain, 0, 0); });
     if (decision_.presentation) {
@@ -273,8 +282,9 @@ StartOutcome TSSWindow::CreateShow() {
         presPanelHideTimer_ = platform_.loop->CreateTimer("PresPanelHideTimer", kPresPanelHideMs,
                                                           [this] { PresPanelHideTimerTimer(); });
     }
+    // Each screen's last frame is kept from its first picture on: a new screen's picture is
+    // memory that faults in on first use, and the first picture should not wait for it.
     CreateFurtherScreens();
-    primary.LastFrame = Bitmap32(primary.Width(), primary.Height(), 0);
     CreateClockAndCalendar();
 
     if (sound_) {
@@ -296,10 +306,7 @@ void TSSWindow::CreateFurtherScreens() {
         screen.window->SetPaintHandler(
             [&screen] { screen.window->Present(screen.BufferMain, 0, 0); });
         screen.window->Show();
-        screen.BufferMain = Bitmap32(screen.Width(), screen.Height(), kBlack32);
-        screen.BufferMain.CopyRect(0, 0, screen.Desktop, screen.Desktop.BoundsRect());
-        screen.BufferMain.ResetAlpha();
-        screen.LastFrame = Bitmap32(screen.Width(), screen.Height(), 0);
+        StartWithDesktop(screen);
     }
 }
 

@@ -47,7 +47,16 @@ Color32 GradientStep(uint32_t colour1, uint32_t colour2, int32_t k, int32_t n) {
 
 void PaintGradient(Bitmap32& target, int32_t style, uint32_t colour1, uint32_t colour2, int32_t W,
                    int32_t H) {
-    Bitmap32 area(W, H, kBlack32);
+    // The shapes reach outside the area and are cut to it: painted straight into a target of
+    // the area's size (a screen's background), or else into a picture of its own and copied.
+    if (target.Width() != W || target.Height() != H) {
+        Bitmap32 area(W, H);
+        PaintGradient(area, style, colour1, colour2, W, H);
+        target.CopyRect(0, 0, area, area.BoundsRect());
+        return;
+    }
+    Bitmap32& area = target;
+    area.Fill(kBlack32);
     auto step = [&](int32_t k, int32_t n) { return GradientStep(colour1, colour2, k, n); };
     switch (style) {
         case 0:
@@ -130,7 +139,6 @@ void PaintGradient(Bitmap32& target, int32_t style, uint32_t colour1, uint32_t c
         default:
             break;
     }
-    target.CopyRect(0, 0, area, area.BoundsRect());
 }
 
 }  // namespace glimmerbox

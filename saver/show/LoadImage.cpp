@@ -404,6 +404,10 @@ void Slideshow::ShowWithTransition(Bitmap32& screenCopy, int32_t index) {
         speed = item.ItemEffectSpeed;
     }
     ShowScreen& target = ctx_.screens[targetScreen_];
+    if (target.LastFrame.Empty()) {
+        // No picture was shown on this screen yet: the transition starts from a clear one.
+        target.LastFrame = Bitmap32(target.Width(), target.Height(), 0);
+    }
     if (target.window) {
         // While the transition runs, a repaint shows the screen's last picture.
         target.window->SetPaintHandler([&target] {

@@ -98,6 +98,23 @@ TEST(Gradient, InnerShapesCarryColourTwo) {
     EXPECT_GE(RedOf(sweep.Pixel(197, 0)), 240);
 }
 
+TEST(Gradient, ALargerTargetGetsTheSameAreaAndKeepsTheRest) {
+    // A target of the area's size is painted in place; any other through a picture of its own.
+    for (int32_t style : {0, 1, 2, 3, 4, 5, 10, 12}) {
+        Bitmap32 exact(61, 37);
+        PaintGradient(exact, style, 0x203040, 0xF0E0D0, 61, 37);
+        Bitmap32 larger(70, 40, kWhite32);
+        PaintGradient(larger, style, 0x203040, 0xF0E0D0, 61, 37);
+        for (int32_t y = 0; y < 40; ++y) {
+            for (int32_t x = 0; x < 70; ++x) {
+                const Color32 expected = x < 61 && y < 37 ? exact.Pixel(x, y) : kWhite32;
+                ASSERT_EQ(larger.Pixel(x, y), expected)
+                    << "style " << style << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Gradient, AnUnknownStyleLeavesTheAreaBlack) {
     Bitmap32 area(10, 10, kWhite32);
     PaintGradient(area, 7, kWhiteColour, kWhiteColour, 10, 10);
