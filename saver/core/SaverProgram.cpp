@@ -1,8 +1,11 @@
 #include "saver/core/SaverProgram.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/Random.h"
 #include "platform/Dialogs.h"
@@ -35,9 +38,34 @@ constexpr const char* kUsage =
 
 constexpr const char* kDeveloperOptionsUsage =
     "  --windowed WxH    run in a normal window of that size (for trying a show)\n"
-    "  --stats           print frames presented per second and missed frames at the end\n\n";
+    "  --stats           print frames presented per second, missed frames and when the\n"
+    "                    first picture was shown at the end\n\n";
 
 constexpr uint32_t kHostWatchMs = 250;
+
+// For --stats: when the show put its first item on screen, on the system clock, so that a
+// benchmark can measure the start from the moment it ran the program (process creation and
+// loading included).
+class FirstPictureClock : public ShowObserver {
+  public:
+    void ItemShown(int32_t, int32_t) override {
+        if (!shown_) {
+            shown_ = std::chrono::system_clock::now();
+        }
+    }
+    std::string Report() const {
+        if (!shown_) {
+            return "first picture: none shown\n";
+        }
+        char line[100];
+        std::snprintf(line, sizeof line, "first picture: shown at %.6f s since 1970\n",
+                      std::chrono::duration<double>(shown_->time_since_epoch()).count());
+        return line;
+    }
+
+  private:
+    std::optional<std::chrono::system_clock::time_point> shown_;
+};
 
 // A shell that knows only the program's file: enough for reading the package's title.
 class ProgramFileShell : public Shell {
@@ -231,7 +259,7 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
     Platform& services = platform->Services();
     StartMessages messages(services.dialogs, !start.decision.startedByHost, err);
     services.dialogs = &messages;
-    ShowObserver observer;
+    FirstPictureClock observer;
     RandomSource random(
         static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     int status = 0;
@@ -285,7 +313,7 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
         status = 1;
     }
     if (stats) {
-        err << platform->PresentReport();
+        err << platform->PresentReport() << observer.Report();
     }
     return status;
 }

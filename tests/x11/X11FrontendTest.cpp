@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <string>
 #include <thread>
 
 #include "gfx/codecs/PictureDecoder.h"
@@ -122,6 +124,26 @@ TEST_F(X11Show, FullScreenShowsPicturesAndATransitionAndEndsOnASixPixelMove) {
     ASSERT_EQ(RunProgram({"xdotool", "mousemove_relative", "--", "6", "0"}), 0);
     EXPECT_EQ(WaitExit(show.pid, 5s), 0);
     EXPECT_TRUE(WorkFolderEmpty());
+}
+
+TEST_F(X11Show, StatsTellWhenTheFirstPictureWasShown) {
+    std::string saver = Build("Stats.scr", 2, 9);
+    const double started =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    show = Spawn({saver, "/s", "--stats"}, env, Capture::Stderr);
+    ASSERT_TRUE(WaitForColour(400, 300, Colour(0), 5s));
+    const double seen =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    kill(show.pid, SIGTERM);
+    const std::string report = ReadAll(show.stderrFd);
+    EXPECT_EQ(WaitExit(show.pid, 5s), 0);
+    std::smatch shown;
+    ASSERT_TRUE(
+        std::regex_search(report, shown, std::regex(R"(first picture: shown at ([\d.]+) s)")))
+        << report;
+    const double at = std::stod(shown[1]);
+    EXPECT_GT(at, started);
+    EXPECT_LE(at, seen);
 }
 
 TEST_F(X11Show, AKeyEndsTheShowAndSmallMovesDoNot) {
