@@ -1,12 +1,11 @@
 #include "platform/linux/CurlHttp.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <memory>
-#include <mutex>
+
+#include "platform/linux/CurlLibrary.h"
 
 namespace glimmerbox {
 
@@ -21,18 +20,6 @@ constexpr int kPollMs = 20;
 // Only these schemes may be fetched, also as the target of a redirect: a feed must not be able
 // to send the reader to a local file or any other protocol curl happens to speak.
 constexpr const char* kAllowedProtocols = "http,https";
-
-void InitialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 
 struct Transfer {
     std::string body;
@@ -83,10 +70,6 @@ bool Elapsed(SteadyClock::time_point since, SteadyClock::time_point now, uint32_
 
 }  // namespace
 
-CurlHttp::CurlHttp() {
-    InitialiseCurlOnce();
-}
-
 HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* cancel) {
     auto cancelled = [cancel] { return cancel != nullptr && cancel->load(); };
     if (cancelled()) {
@@ -96,55 +79,61 @@ HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* 
     Transfer transfer;
     transfer.maxBytes = request.maxBytes;
     char errorText[CURL_ERROR_SIZE] = {};
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const CurlLibrary* curl = LoadCurlLibrary();
+    if (curl == nullptr) {
+        return FailedResponse(HttpFailure::Network, "libcurl could not be loaded");
+    }
+    std::unique_ptr<CURL, decltype(curl->easyCleanup)> easy(curl->easyInit(), curl->easyCleanup);
+    std::unique_ptr<CURLM, decltype(curl->multiCleanup)> multi(curl->multiInit(),
+                                                               curl->multiCleanup);
     if (!easy || !multi) {
         return FailedResponse(HttpFailure::Network, "curl could not start a request");
     }
 
     CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS,
+    curl->easySetopt(handle, CURLOPT_URL, request.url.c_str());
+    curl->easySetopt(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    curl->easySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    curl->easySetopt(handle, CURLOPT_HTTPGET, 1L);
+    curl->easySetopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easySetopt(handle, CURLOPT_MAXREDIRS,
                      static_cast<long>(std::max(0, request.maxRedirects)));
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easySetopt(handle, CURLOPT_USERAGENT, request.userAgent.c_str());
+    curl->easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     // Compressed answers are decoded before they reach OnBody, so the size cap counts what the
     // caller would hold, not what travelled.
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+    curl->easySetopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easySetopt(handle, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(std::min<uint64_t>(
                          request.maxBytes, std::numeric_limits<curl_off_t>::max())));
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
+    curl->easySetopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeoutMs));
     if (request.totalTimeoutMs > 0) {
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
+        curl->easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeoutMs));
     }
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
+    curl->easySetopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    curl->easySetopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl->easySetopt(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl->easySetopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl->easySetopt(handle, CURLOPT_ERRORBUFFER, errorText);
 
-    if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+    if (curl->multiAddHandle(multi.get(), handle) != CURLM_OK) {
         return FailedResponse(HttpFailure::Network, "curl could not start a request");
     }
     // The handle leaves the multi stack on every way out, before either is cleaned up.
     struct Detach {
+        const CurlLibrary* curl;
         CURLM* multi;
         CURL* easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi.get(), handle};
+        ~Detach() { curl->multiRemoveHandle(multi, easy); }
+    } detach{curl, multi.get(), handle};
 
     SteadyClock::time_point start = SteadyClock::now();
     transfer.lastActivity = start;
     while (true) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (curl->multiPerform(multi.get(), &running) != CURLM_OK) {
             return FailedResponse(HttpFailure::Network, "curl failed while transferring");
         }
         if (running == 0) {
@@ -158,20 +147,20 @@ HttpResponse CurlHttp::Get(const HttpRequest& request, const std::atomic<bool>* 
             (request.totalTimeoutMs > 0 && Elapsed(start, now, request.totalTimeoutMs))) {
             return FailedResponse(HttpFailure::TimedOut, "timed out");
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        curl->multiPoll(multi.get(), nullptr, 0, kPollMs, nullptr);
     }
 
     CURLcode code = CURLE_GOT_NOTHING;
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl->multiInfoRead(multi.get(), &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == handle) {
             code = message->data.result;
         }
     }
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl->easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK) {
-        std::string error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        std::string error = errorText[0] != '\0' ? errorText : curl->easyStrerror(code);
         return FailedResponse(FailureOf(code, transfer), std::move(error),
                               static_cast<int32_t>(status));
     }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/linux/SharedLibrary.h"
+
 namespace glimmerbox {
 
 // The functions the players use: the member's name and the library's symbol, written once
@@ -30,9 +32,7 @@ namespace glimmerbox {
 
 // The functions, with the library's own signatures.
 struct MpvLibrary {
-#define GLIMMERBOX_MPV_MEMBER(member, symbol) decltype(&symbol) member;
-    GLIMMERBOX_MPV_FUNCTIONS(GLIMMERBOX_MPV_MEMBER)
-#undef GLIMMERBOX_MPV_MEMBER
+    GLIMMERBOX_MPV_FUNCTIONS(GLIMMERBOX_LIBRARY_MEMBER)
 };
 
 // The library's file name, which follows the major version of the client interface the

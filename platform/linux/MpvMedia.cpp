@@ -84,7 +84,7 @@ void Wakeup(void* data) {
 class MpvPlayer : public MediaPlayer {
   public:
     MpvPlayer(X11EventLoop& loop, const MpvMediaOptions& options,
-              std::optional<std::string> soundFont)
+              std::shared_ptr<SoundFontLookup> soundFont)
         : loop_(loop), options_(options), soundFont_(std::move(soundFont)) {
         eventFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (eventFd_ >= 0) {
@@ -387,7 +387,8 @@ class MpvPlayer : public MediaPlayer {
             length = MidiDurationMs(*bytes);
         }
         std::optional<std::string> wav;
-        if (midi && length && *length <= kLongestTuneMs && soundFont_) {
+        const std::optional<std::string>& soundFont = soundFont_->Find();
+        if (midi && length && *length <= kLongestTuneMs && soundFont) {
             wav = MakePrivateWavFile();
         }
         if (!wav) {
@@ -401,7 +402,7 @@ class MpvPlayer : public MediaPlayer {
         state_ = State::Rendering;
         render_->thread =
             std::thread([render = render_.get(), data = std::move(*bytes), offset, size,
-                         lengthMs = *length, soundFont = *soundFont_, wav = *wav, fd = eventFd_] {
+                         lengthMs = *length, soundFont = *soundFont, wav = *wav, fd = eventFd_] {
                 render->ok = RenderMidiToWav(std::span<const uint8_t>(data).subspan(offset, size),
                                              lengthMs, soundFont, wav, render->cancel);
                 render->done.store(true, std::memory_order_release);
@@ -522,7 +523,7 @@ class MpvPlayer : public MediaPlayer {
 
     X11EventLoop& loop_;
     MpvMediaOptions options_;
-    std::optional<std::string> soundFont_;
+    std::shared_ptr<SoundFontLookup> soundFont_;
     int eventFd_ = -1;
     const MpvLibrary* mpvLib_ = nullptr;  // loaded with the first handle
     mpv_handle* mpv_ = nullptr;
@@ -546,8 +547,17 @@ class MpvPlayer : public MediaPlayer {
 
 }  // namespace
 
+const std::optional<std::string>& SoundFontLookup::Find() {
+    // Players ask on the main thread only.
+    if (!looked_) {
+        found_ = FindGeneralMidiSoundFont();
+        looked_ = true;
+    }
+    return found_;
+}
+
 MpvMedia::MpvMedia(X11EventLoop& loop, MpvMediaOptions options)
-    : loop_(loop), options_(std::move(options)), soundFont_(FindGeneralMidiSoundFont()) {
+    : loop_(loop), options_(std::move(options)), soundFont_(std::make_shared<SoundFontLookup>()) {
     UseCNumericLocale();
 }
 

@@ -26,6 +26,17 @@ struct MpvMediaOptions {
     std::string videoOutput = "gpu,x11";
 };
 
+// The General MIDI sound font, looked up when a MIDI melody first plays: the lookup loads
+// FluidSynth, which a show without MIDI never needs.
+class SoundFontLookup {
+  public:
+    const std::optional<std::string>& Find();
+
+  private:
+    bool looked_ = false;
+    std::optional<std::string> found_;
+};
+
 class MpvMedia : public Media {
   public:
     explicit MpvMedia(X11EventLoop& loop, MpvMediaOptions options = {});
@@ -35,7 +46,7 @@ class MpvMedia : public Media {
   private:
     X11EventLoop& loop_;
     MpvMediaOptions options_;
-    std::optional<std::string> soundFont_;
+    std::shared_ptr<SoundFontLookup> soundFont_;
 };
 
 }  // namespace glimmerbox

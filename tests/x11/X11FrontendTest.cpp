@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -144,6 +145,20 @@ TEST_F(X11Show, StatsTellWhenTheFirstPictureWasShown) {
     const double at = std::stod(shown[1]);
     EXPECT_GT(at, started);
     EXPECT_LE(at, seen);
+}
+
+TEST_F(X11Show, AShowWithoutSoundOrFeedsLoadsNoMediaOrNetworkLibrary) {
+    // Loaded when something first plays or asks: never mapped at a show's start.
+    std::string saver = Build("Plain.scr", 2, 9);
+    show = Spawn({saver, "/s"}, env);
+    ASSERT_TRUE(WaitForColour(400, 300, Colour(0), 5s));
+    std::ifstream maps("/proc/" + std::to_string(show.pid) + "/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)),
+                             std::istreambuf_iterator<char>());
+    ASSERT_NE(mapped.find("libX11"), std::string::npos);
+    for (const char* library : {"libmpv", "libfluidsynth", "libcurl"}) {
+        EXPECT_EQ(mapped.find(library), std::string::npos) << library;
+    }
 }
 
 TEST_F(X11Show, AKeyEndsTheShowAndSmallMovesDoNot) {
