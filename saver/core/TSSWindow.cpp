@@ -1,5 +1,6 @@
 #include "saver/core/TSSWindow.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -93,7 +94,12 @@ class TSSWindow::ReadSteps : public ReadDataSteps {
         w.slideshow_->DisplayExitBanner = [&w] { w.DisplayExitBanner(); };
         w.slideshow_->Backgrounds().ChooseBackgroundColours();
     }
-    void PaintBackgrounds() override { window_.slideshow_->Backgrounds().PaintBackgrounds(); }
+    void PaintBackgrounds() override {
+        if (window_.data_.Package().Header().DesktopBackground) {
+            window_.CopyDesktops();
+        }
+        window_.slideshow_->Backgrounds().PaintBackgrounds();
+    }
     void LayBackPicture() override { window_.slideshow_->Backgrounds().LoadBackPicture(); }
     void LoadLogo() override { window_.slideshow_->Backgrounds().LoadLogoPicture(); }
     void PrepareMelodies() override {
@@ -239,13 +245,14 @@ void TSSWindow::LoadPreviewImage() {
 StartOutcome TSSWindow::CreateShow() {
     Display& display = *platform_.display;
     std::vector<MonitorInfo> monitors = display.Monitors();
-    // What every monitor shows, taken before any show window covers it.
-    for (size_t i = 0; i < monitors.size() && i < kMaxScreens; ++i) {
+    desktopCount_ = std::min(monitors.size(), size_t(kMaxScreens));
+    for (size_t i = 0; i < desktopCount_; ++i) {
         screens_[static_cast<int32_t>(i)].monitor = monitors[i];
-        display.CopyDesktop(monitors[i].bounds, screens_[static_cast<int32_t>(i)].Desktop);
     }
     ShowScreen& primary = screens_[0];
     if (decision_.hostWindow) {
+        // Another program's window is on screen already, and the show's goes into it at once.
+        CopyDesktops();
         windows_[0] = display.CreateEmbeddedWindow(*decision_.hostWindow);
         if (!windows_[0]) {
             return StartOutcome::End;
@@ -257,7 +264,9 @@ StartOutcome TSSWindow::CreateShow() {
         platform_.display->SetCursorVisible(false);
     }
     primary.window = windows_[0].get();
-    StartWithDesktop(primary);
+    if (desktopsCopied_) {
+        StartWithDesktop(primary);
+    }
     primary.window->SetPaintHandler(
         [&primary] { primary.window->Present(primary.BufferMain, 0, 0); });
     if (decision_.presentation) {
@@ -282,6 +291,11 @@ StartOutcome TSSWindow::CreateShow() {
         presPanelHideTimer_ = platform_.loop->CreateTimer("PresPanelHideTimer", kPresPanelHideMs,
                                                           [this] { PresPanelHideTimerTimer(); });
     }
+    // A show that starts from the desktop composes it at once, and further screens show it
+    // as soon as their windows open.
+    if (data_.Settings().DesktopStart || screens_.ScreenCount > 1) {
+        CopyDesktops();
+    }
     // Each screen's last frame is kept from its first picture on: a new screen's picture is
     // memory that faults in on first use, and the first picture should not wait for it.
     CreateFurtherScreens();
@@ -292,9 +306,27 @@ StartOutcome TSSWindow::CreateShow() {
     }
     slideshow_->StartShow(data_.Settings().DesktopStart);
     data_.Settings().DesktopStart = false;
+    // The show's windows are not on screen yet: the desktop is copied while the first item is
+    // prepared, and is what the screen shows until that item comes.
+    CopyDesktops();
     StartMediaUpdate();
     StartTicker();
     return StartOutcome::Run;
+}
+
+void TSSWindow::CopyDesktops() {
+    if (desktopsCopied_) {
+        return;
+    }
+    desktopsCopied_ = true;
+    // What every monitor shows, taken before any show window covers it.
+    for (size_t i = 0; i < desktopCount_; ++i) {
+        ShowScreen& screen = screens_[static_cast<int32_t>(i)];
+        platform_.display->CopyDesktop(screen.monitor.bounds, screen.Desktop);
+    }
+    if (screens_[0].window) {
+        StartWithDesktop(screens_[0]);
+    }
 }
 
 void TSSWindow::CreateFurtherScreens() {

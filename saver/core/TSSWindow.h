@@ -92,6 +92,7 @@ class TSSWindow {
     void LoadPreviewImage();
     void DrawPreview();
     void CreateFurtherScreens();
+    void CopyDesktops();
     void StopPlayers();
     void CreateClockAndCalendar();
     void StartTicker();
@@ -113,6 +114,9 @@ class TSSWindow {
     SaverData data_;
     SettingsControls controls_;
     ShowScreens screens_;
+    // The monitors whose desktop the show copies, and whether it has.
+    size_t desktopCount_ = 0;
+    bool desktopsCopied_ = false;
     // Before the windows: the primary screen's window draws it until it goes.
     std::unique_ptr<PresentationBar> presBar_;
     std::array<std::unique_ptr<ShowWindow>, kMaxScreens> windows_;
