@@ -2,6 +2,7 @@
 // The platform a real start runs on, with the few controls the program's entry needs beyond
 // the services themselves. Each operating system provides CreateNativePlatform.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,9 @@ class NativePlatform {
     virtual void SetTerminationHandler(std::function<void()> handler) = 0;
     // Frames presented per second and missed frames, one line per window.
     virtual std::string PresentReport() const = 0;
+    // When each of the first pictures put on screen was there, on the system clock, in order;
+    // empty where the platform does not record it.
+    virtual std::vector<std::chrono::system_clock::time_point> PresentTimes() const = 0;
 };
 
 // Nothing, with the reason in `error`, when the system offers no display.

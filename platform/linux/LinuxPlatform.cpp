@@ -1,6 +1,7 @@
 // The platform of a real start on Linux: an X display, the registry files, the desktop shell,
 // GTK dialogs and FreeType text.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gfx/text/FreeTypeTextRenderer.h"
@@ -9,8 +10,8 @@
 #include "platform/linux/FileRegistry.h"
 #include "platform/linux/GtkDialogs.h"
 #include "platform/linux/LinuxShell.h"
-#include "platform/linux/PrivateFolder.h"
 #include "platform/linux/MpvMedia.h"
+#include "platform/linux/PrivateFolder.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11Display.h"
@@ -48,6 +49,15 @@ class LinuxPlatform : public NativePlatform {
     void SetTerminationHandler(std::function<void()> handler) override {
         loop_.SetTerminationHandler(handler);
         display_.SetCloseHandler(handler);
+    }
+
+    std::vector<std::chrono::system_clock::time_point> PresentTimes() const override {
+        std::vector<std::chrono::system_clock::time_point> times;
+        for (const PresentStats& s : display_.Stats()) {
+            times.insert(times.end(), s.firstTimes.begin(), s.firstTimes.end());
+        }
+        std::sort(times.begin(), times.end());
+        return times;
     }
 
     std::string PresentReport() const override {

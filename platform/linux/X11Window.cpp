@@ -14,6 +14,8 @@ namespace {
 
 constexpr auto kGrabRetry = std::chrono::milliseconds(20);
 constexpr int kGrabAttempts = 50;
+// Enough for a start's pictures and a transition's first frames.
+constexpr size_t kRecordedPresentTimes = 64;
 constexpr double kBurstGapSeconds = 0.1;
 constexpr double kMissedGapSeconds = 0.025;
 constexpr double kStallGapSeconds = 0.5;
@@ -103,6 +105,9 @@ void X11Window::Put(const Bitmap32& picture, int32_t x, int32_t y, PresentedFram
     }
     if (image_->Put(picture, x, y, area, width_, height_)) {
         stats_.Count(std::chrono::steady_clock::now(), kind);
+        if (stats_.firstTimes.size() < kRecordedPresentTimes) {
+            stats_.firstTimes.push_back(std::chrono::system_clock::now());
+        }
     }
 }
 

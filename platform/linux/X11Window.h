@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Display.h"
 #include "platform/linux/X11Connection.h"
@@ -36,6 +37,8 @@ struct PresentStats {
     uint64_t missed = 0;
     int32_t width = 0;
     int32_t height = 0;
+    // When the first pictures were on screen (the server had them), on the system clock.
+    std::vector<std::chrono::system_clock::time_point> firstTimes;
 
     void Count(std::chrono::steady_clock::time_point presented, PresentedFrame kind);
 

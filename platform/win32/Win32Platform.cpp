@@ -45,6 +45,9 @@ class Win32Platform : public NativePlatform {
     }
 
     std::string PresentReport() const override { return {}; }
+    std::vector<std::chrono::system_clock::time_point> PresentTimes() const override {
+        return {};
+    }
 
   private:
     Win32EventLoop loop_;

@@ -1,11 +1,13 @@
 #include "saver/core/SaverProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/Random.h"
 #include "platform/Dialogs.h"
@@ -43,28 +45,39 @@ constexpr const char* kDeveloperOptionsUsage =
 
 constexpr uint32_t kHostWatchMs = 250;
 
-// For --stats: when the show put its first item on screen, on the system clock, so that a
+// For --stats: when the show's first item was on screen, on the system clock, so that a
 // benchmark can measure the start from the moment it ran the program (process creation and
-// loading included).
+// loading included). That is the first picture the platform put on screen once the item was
+// composed.
 class FirstPictureClock : public ShowObserver {
   public:
     void ItemShown(int32_t, int32_t) override {
-        if (!shown_) {
-            shown_ = std::chrono::system_clock::now();
+        if (!composed_) {
+            composed_ = std::chrono::system_clock::now();
         }
     }
-    std::string Report() const {
-        if (!shown_) {
+    std::string Report(const std::vector<std::chrono::system_clock::time_point>& presents) const {
+        if (!composed_) {
             return "first picture: none shown\n";
         }
-        char line[100];
-        std::snprintf(line, sizeof line, "first picture: shown at %.6f s since 1970\n",
-                      std::chrono::duration<double>(shown_->time_since_epoch()).count());
+        auto seconds = [](std::chrono::system_clock::time_point t) {
+            return std::chrono::duration<double>(t.time_since_epoch()).count();
+        };
+        char line[120];
+        auto onScreen = std::lower_bound(presents.begin(), presents.end(), *composed_);
+        if (onScreen == presents.end()) {
+            std::snprintf(line, sizeof line,
+                          "first picture: composed at %.6f s since 1970, not seen on screen\n",
+                          seconds(*composed_));
+        } else {
+            std::snprintf(line, sizeof line, "first picture: shown at %.6f s since 1970\n",
+                          seconds(*onScreen));
+        }
         return line;
     }
 
   private:
-    std::optional<std::chrono::system_clock::time_point> shown_;
+    std::optional<std::chrono::system_clock::time_point> composed_;
 };
 
 // A shell that knows only the program's file: enough for reading the package's title.
@@ -313,7 +326,7 @@ int RunSaverProgram(const std::vector<std::string>& arguments, const DeveloperTo
         status = 1;
     }
     if (stats) {
-        err << platform->PresentReport() << observer.Report();
+        err << platform->PresentReport() << observer.Report(platform->PresentTimes());
     }
     return status;
 }
