@@ -74,6 +74,7 @@ std::unique_ptr<ShowWindow> X11Display::CreateFullScreenWindow(const MonitorInfo
         XSetWMNormalHints(dpy, window, &hints);
     }
     auto shown = std::make_unique<X11Window>(*this, window, WindowOwner::Program, b.width, b.height);
+    shown->SetPlace(b);
     if (grab == WindowGrab::GrabInput && !windowed) {
         shown->GrabWhenShown();
     }
@@ -165,6 +166,13 @@ bool X11Display::CopyDesktop(const ScreenRect& area, Bitmap32& picture) {
                   Rect{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)});
     if (inside.Empty()) {
         return false;
+    }
+    // A show window made for this place but not on screen yet reads it through its own image.
+    const bool whole = inside.Width() == area.width && inside.Height() == area.height;
+    for (X11Window* window : windows_) {
+        if (whole && window->ReadDesktopUnder(area, picture)) {
+            return true;
+        }
     }
     return ReadRootArea(connection_, inside, picture,
                         {inside.left - area.left, inside.top - area.top});

@@ -43,6 +43,29 @@ PixelLayout LayoutOf(const XImage* image) {
     return layout;
 }
 
+// Copies the image's top-left width x height pixels into the picture at `to`, opaque. Through
+// Xlib's pixel accessor a screen's worth takes tens of milliseconds; the usual layout is the
+// picture's own but for the top byte.
+void CopyImagePixels(XImage* image, int32_t width, int32_t height, Bitmap32& picture, Point to) {
+    PixelLayout layout = LayoutOf(image);
+    for (int32_t y = 0; y < height; ++y) {
+        Color32* row = picture.Row(y + to.y) + to.x;
+        if (layout.direct) {
+            const auto* from =
+                reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+            for (int32_t x = 0; x < width; ++x) {
+                row[x] = from[x] | 0xFF000000u;
+            }
+            continue;
+        }
+        for (int32_t x = 0; x < width; ++x) {
+            unsigned long p = XGetPixel(image, x, y);
+            row[x] = MakeColor32(uint8_t(p >> layout.redShift), uint8_t(p >> layout.greenShift),
+                                 uint8_t(p >> layout.blueShift));
+        }
+    }
+}
+
 }  // namespace
 
 struct X11Image::State {
@@ -158,6 +181,22 @@ bool X11Image::Ensure(int32_t width, int32_t height) {
     return s.image->data != nullptr;
 }
 
+bool X11Image::ReadRoot(const Rect& area, Bitmap32& picture) {
+    if (!Ensure(area.Width(), area.Height()) || !state_->shm) {
+        return false;
+    }
+    ::Display* dpy = connection_.Display();
+    bool read = false;
+    connection_.Checked([&] {
+        read = XShmGetImage(dpy, connection_.Root(), state_->image, area.left, area.top,
+                            AllPlanes) != 0;
+    });
+    if (read) {
+        CopyImagePixels(state_->image, area.Width(), area.Height(), picture, {0, 0});
+    }
+    return read;
+}
+
 void X11Image::Free() {
     State& s = *state_;
     if (!s.image) {
@@ -184,25 +223,7 @@ bool ReadRootArea(X11Connection& connection, const Rect& inside, Bitmap32& pictu
     if (!image) {
         return false;
     }
-    // Through Xlib's pixel accessor, a screen's worth takes tens of milliseconds; the usual
-    // layout is the picture's own but for the top byte.
-    PixelLayout layout = LayoutOf(image);
-    for (int32_t y = 0; y < inside.Height(); ++y) {
-        Color32* row = picture.Row(y + to.y) + to.x;
-        if (layout.direct) {
-            const auto* from =
-                reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
-            for (int32_t x = 0; x < inside.Width(); ++x) {
-                row[x] = from[x] | 0xFF000000u;
-            }
-            continue;
-        }
-        for (int32_t x = 0; x < inside.Width(); ++x) {
-            unsigned long p = XGetPixel(image, x, y);
-            row[x] = MakeColor32(uint8_t(p >> layout.redShift), uint8_t(p >> layout.greenShift),
-                                 uint8_t(p >> layout.blueShift));
-        }
-    }
+    CopyImagePixels(image, inside.Width(), inside.Height(), picture, to);
     XDestroyImage(image);
     return true;
 }

@@ -23,8 +23,13 @@ class X11Image {
     // Puts the part of the picture (its top-left corner at (x, y) of the window) that lies
     // inside `area` on the window; the image follows the window's size. False when no image
     // of that size can be had.
-    bool Put(const Bitmap32& picture, int32_t x, int32_t y, const Rect& area,
-             int32_t windowWidth, int32_t windowHeight);
+    bool Put(const Bitmap32& picture, int32_t x, int32_t y, const Rect& area, int32_t windowWidth,
+             int32_t windowHeight);
+    // Reads what the root window shows in `area` (the window's size, in root coordinates) into
+    // the picture through the window's shared image: the server writes the segment and this
+    // process reads it, so both have its pages in memory when the window's first picture goes
+    // out. False where no shared image can be had.
+    bool ReadRoot(const Rect& area, Bitmap32& picture);
     // Lets go of the image (the window's size changed, or the window goes).
     void Free();
 

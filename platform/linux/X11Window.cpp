@@ -111,6 +111,16 @@ void X11Window::Put(const Bitmap32& picture, int32_t x, int32_t y, PresentedFram
     }
 }
 
+bool X11Window::ReadDesktopUnder(const ScreenRect& area, Bitmap32& picture) {
+    if (!Owned() || visible_ || !place_ || place_->left != area.left || place_->top != area.top ||
+        place_->width != area.width || place_->height != area.height || area.width != width_ ||
+        area.height != height_) {
+        return false;
+    }
+    return image_->ReadRoot(
+        Rect{area.left, area.top, area.left + area.width, area.top + area.height}, picture);
+}
+
 void X11Window::Show() {
     if (Owned()) {
         XMapRaised(connection_.Display(), window_);

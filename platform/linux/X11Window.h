@@ -75,6 +75,11 @@ class X11Window : public ShowWindow {
     void GrabWhenShown() { grabOnShow_ = true; }
     void PaintIfInvalid();
     XWindowId Id() const { return window_; }
+    // Where the program's own window lies on the root window, once placed.
+    void SetPlace(const ScreenRect& place) { place_ = place; }
+    // Reads the desktop under the window while it is not on screen yet, through the image it
+    // puts its pictures with; false when it is elsewhere or on screen, or the read fails.
+    bool ReadDesktopUnder(const ScreenRect& area, Bitmap32& picture);
     const PresentStats& Stats() const { return stats_; }
 
   private:
@@ -89,6 +94,7 @@ class X11Window : public ShowWindow {
     WindowOwner owner_;
     int32_t width_;
     int32_t height_;
+    std::optional<ScreenRect> place_;
     std::unique_ptr<X11Image> image_;
     std::function<void()> paint_;
     bool invalid_ = false;
