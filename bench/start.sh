@@ -78,7 +78,7 @@ for run in range(1, runs + 1):
     shown = re.search(r"first picture: shown at ([\d.]+) s", text)
     starts.append(round((float(shown[1]) - started) * 1000, 1) if shown else None)
 measured = [s for s in starts if s is not None]
-median = statistics.median(measured) if measured else None
+median = round(statistics.median(measured), 1) if measured else None
 print(json.dumps({
     "command": "bench/start.sh BUILD_DIR",
     "what": "from just before the process is created to its first picture shown: "
