@@ -226,6 +226,62 @@ TEST_F(Sspack, BuildThenInspectRoundTripsEveryField) {
     EXPECT_TRUE(std::equal(built.begin(), built.begin() + 4096, Pattern(4096, 21).begin()));
 }
 
+// Without "stored", a file is compressed only when that makes it at least 1% smaller, so a
+// photo is not inflated each time it is shown for nothing; "stored" still decides when it is set.
+TEST_F(Sspack, CompressesAnEntryOnlyWhenItShrinks) {
+    Bytes noise(20000);
+    uint32_t state = 12345;
+    for (uint8_t& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    // A run of zeros at the start: 150 make the stream 0.5% smaller, 400 make it 1.7% smaller.
+    auto zeroed = [&noise](size_t zeros) {
+        Bytes bytes = noise;
+        std::fill(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(zeros), 0);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Json stored;  // null: not set
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"a pattern", Pattern(20000, 1), nullptr, true},
+        {"noise, as a photo's bytes are", noise, nullptr, false},
+        {"noise that shrinks by 0.5%", zeroed(150), nullptr, false},
+        {"noise that shrinks by 1.7%", zeroed(400), nullptr, true},
+        {"an empty file", Bytes{}, nullptr, false},
+        {"noise asked to be compressed", noise, false, true},
+        {"a pattern asked to be kept", Pattern(20000, 1), true, false},
+    };
+    Json items = Json::array();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Json item = {{"file", Put("item" + std::to_string(i) + ".jpg", cases[i].bytes)}};
+        if (!cases[i].stored.is_null()) {
+            item["stored"] = cases[i].stored;
+        }
+        items.push_back(item);
+    }
+    testing::WriteFile(temp.File("manifest.json"), Json{{"items", items}}.dump());
+    Put("runtime", Pattern(100, 2));
+    CommandResult build =
+        RunCommand(std::string(SSPACK_PATH) + " build " + temp.File("manifest.json") + " -o " +
+                   temp.File("out.scr") + " --runtime " + temp.File("runtime") + " --files-as-is");
+    ASSERT_EQ(build.status, 0) << build.output;
+    CommandResult inspect =
+        RunCommand(std::string(SSPACK_PATH) + " inspect " + temp.File("out.scr"));
+    ASSERT_EQ(inspect.status, 0) << inspect.output;
+    Json out = Json::parse(inspect.output);
+    ASSERT_EQ(out["Items"].size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Json& item = out["Items"][i];
+        EXPECT_EQ(item["StoredSize"].get<int64_t>() > 0, cases[i].compressed) << cases[i].what;
+        EXPECT_EQ(item["Sha256"], Sha256Hex(cases[i].bytes)) << cases[i].what;
+    }
+}
+
 TEST_F(Sspack, ExtensionsOfThePicturesFollowTheirFilesUnlessSet) {
     Json manifest = {{"logo", Put("logo.PNG", Pattern(10, 1))},
                      {"exitBanner", Put("exit.jpeg", Pattern(10, 2))},

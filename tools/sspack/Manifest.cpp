@@ -106,7 +106,7 @@ std::string ExtensionOf(const fs::path& path) {
 
 struct FileEntry {
     fs::path path;
-    Storage storage = Storage::Compressed;
+    Storage storage = Storage::Automatic;
 };
 
 // An entry is a file name, or an object with "file" and optionally "stored".

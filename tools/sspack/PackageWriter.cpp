@@ -20,8 +20,12 @@ EntryRef AppendEntry(Bytes& out, size_t base, const EntryData& data, const std::
     EntryRef entry;
     entry.Offset = CheckedSize(out.size() - base, what + "'s offset");
     entry.UnpackedSize = CheckedSize(data.bytes.size(), what);
-    if (data.storage == Storage::Compressed) {
-        Bytes packed = ZlibCompress(data.bytes);
+    Bytes packed;
+    if (data.storage != Storage::Stored) {
+        packed = ZlibCompress(data.bytes);
+    }
+    const bool worthIt = packed.size() * 100 <= data.bytes.size() * 99;
+    if (data.storage == Storage::Compressed || (data.storage == Storage::Automatic && worthIt)) {
         entry.StoredSize = CheckedSize(packed.size(), what);
         out.insert(out.end(), packed.begin(), packed.end());
     } else {

@@ -13,7 +13,14 @@
 
 namespace glimmerbox::sspack {
 
-enum class Storage { Compressed, Stored };
+enum class Storage {
+    Compressed,
+    Stored,
+    // Compressed only when that makes the entry at least 1% smaller. An entry is inflated each
+    // time it is shown; photos, compressed sound and video do not shrink, and inflating them
+    // would only delay the show (about 12 ms for a 3.4 MB photo).
+    Automatic
+};
 
 struct EntryData {
     Bytes bytes;
