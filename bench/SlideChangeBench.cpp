@@ -27,6 +27,7 @@
 
 #include "common/Random.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "platform/linux/MappedFiles.h"
 #include "platform/linux/PictureMemory.h"
 #include "saver/core/RunMode.h"
 #include "saver/core/TSSWindow.h"
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
     }
     // As the program does.
     SetUpPictureMemory();
+    SetFileViewOpener(MapFileRange);
     const std::string folder =
         (fs::temp_directory_path() / ("glimmerbox-slide-bench-" + std::to_string(::getpid())))
             .string();
@@ -215,6 +217,7 @@ int main(int argc, char** argv) {
         sspack::PackageSpec::Item item;
         item.record.Ext = ".jpg";
         item.data.bytes = PhotoJpeg(uint32_t(i + 1));
+        item.data.storage = sspack::Storage::Automatic;  // as sspack writes a photo: stored
         packageBytes += item.data.bytes.size();
         spec.items.push_back(std::move(item));
     }

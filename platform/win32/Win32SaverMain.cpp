@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/win32/Win32FormHost.h"
+#include "platform/win32/Win32MappedFiles.h"
 #include "platform/win32/Win32Process.h"
 #include "platform/win32/Win32Shell.h"
 #include "saver/core/RunMode.h"
@@ -43,6 +44,7 @@ HWND SettingsOwner(const std::vector<std::string>& arguments) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     glimmerbox::RestrictLibrarySearch();
+    glimmerbox::SetFileViewOpener(glimmerbox::MapFileRange);
     // Pictures map to screen pixels one to one, not scaled up by the system.
     SetProcessDPIAware();
     // The shell's verbs may need COM on this thread.

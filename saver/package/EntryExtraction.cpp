@@ -155,6 +155,20 @@ ExtractResult ExtractToStream(MemoryStream& stream, const std::string& programPa
     }
 }
 
+ExtractResult ReadEntry(EntryBytes& bytes, const std::string& programPath,
+                        const EntryLocation& entry, int64_t maxBytes) {
+    bytes.view.reset();
+    bytes.stream.Clear();
+    if (entry.compression == EntryCompression::Stored && entry.unpackedSize > 0 &&
+        entry.unpackedSize <= maxBytes && entry.unpackedSize <= kLargestEntry) {
+        bytes.view = OpenFileView(programPath, entry.position, entry.unpackedSize);
+        if (bytes.view) {
+            return ExtractResult::Complete;
+        }
+    }
+    return ExtractToStream(bytes.stream, programPath, entry, maxBytes);
+}
+
 ExtractResult ExtractInBlocks(const std::string& programPath, const EntryLocation& entry,
                               const EntryBlockReader& take) {
     try {

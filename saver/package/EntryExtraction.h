@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "common/MemoryStream.h"
+#include "platform/shared/FileViews.h"
 #include "saver/package/WorkBudget.h"
 
 namespace glimmerbox {
@@ -43,6 +45,21 @@ ExtractResult ExtractToFile(const std::string& programPath, const std::string& t
 ExtractResult ExtractToStream(MemoryStream& stream, const std::string& programPath,
                               const EntryLocation& entry,
                               int64_t maxBytes = kMaxInMemoryEntryBytes);
+
+// An entry's bytes to read in place: a stored entry as a view of the program file where the
+// system can map it, any other as a copy in `stream`.
+struct EntryBytes {
+    std::unique_ptr<FileView> view;
+    MemoryStream stream;
+
+    std::span<const uint8_t> Contents() const {
+        return view ? view->Contents() : stream.Remaining();
+    }
+};
+
+// Fills `bytes` with the entry, with the same checks and results as ExtractToStream.
+ExtractResult ReadEntry(EntryBytes& bytes, const std::string& programPath,
+                        const EntryLocation& entry, int64_t maxBytes = kMaxInMemoryEntryBytes);
 
 // Hands the entry's bytes to `take` in blocks of at most half a megabyte, in constant memory,
 // whatever its size. `take` returns false to stop (the result is then Failed). A damaged stream

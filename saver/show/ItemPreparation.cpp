@@ -95,11 +95,10 @@ PreparedItem PrepareItem(const ItemRequest& request) {
     if (!request.localFile.empty()) {
         prepared.decoder = DecodeFileForScreen(request.localFile, request.screen, request.sizeMode);
     } else {
-        MemoryStream stream;
-        if (ExtractToStream(stream, request.programPath, request.entry, kMaxInMemoryEntryBytes) !=
-            ExtractResult::Failed) {
+        EntryBytes bytes;
+        if (ReadEntry(bytes, request.programPath, request.entry) != ExtractResult::Failed) {
             prepared.decoder =
-                DecodeForScreen(request.ext, stream.Remaining(), request.screen, request.sizeMode);
+                DecodeForScreen(request.ext, bytes.Contents(), request.screen, request.sizeMode);
         }
     }
     if (prepared.decoder && prepared.decoder->Picture().Empty()) {

@@ -24,6 +24,30 @@ Bytes Noise(size_t size) {
     return bytes;
 }
 
+// A view that holds a copy of the range, read as a mapping would be: none outside the file.
+class CopiedView : public FileView {
+  public:
+    explicit CopiedView(glimmerbox::Bytes bytes) : bytes_(std::move(bytes)) {}
+    std::span<const uint8_t> Contents() const override { return bytes_; }
+
+  private:
+    glimmerbox::Bytes bytes_;
+};
+
+std::unique_ptr<FileView> CopiedRange(const std::string& path, int64_t position, int64_t length) {
+    const Bytes file = testing::ReadFile(path);
+    if (position > static_cast<int64_t>(file.size()) ||
+        length > static_cast<int64_t>(file.size()) - position) {
+        return nullptr;
+    }
+    return std::make_unique<CopiedView>(
+        Bytes(file.begin() + position, file.begin() + position + length));
+}
+
+std::unique_ptr<FileView> NoRange(const std::string&, int64_t, int64_t) {
+    return nullptr;
+}
+
 class Extraction : public ::testing::Test {
   protected:
     // A file holding: 10 filler bytes, the data stored, the data compressed.
@@ -125,7 +149,44 @@ TEST_F(Extraction, RefusesBadReferencesAndDamagedStreamsWithoutWriting) {
         stream.data = {1, 2};
         EXPECT_EQ(ExtractToStream(stream, path, c.entry), ExtractResult::Failed) << c.what;
         EXPECT_EQ(stream.data, (Bytes{1, 2})) << c.what;
+        SetFileViewOpener(CopiedRange);
+        EntryBytes bytes;
+        EXPECT_EQ(ReadEntry(bytes, path, c.entry), ExtractResult::Failed) << c.what;
+        EXPECT_TRUE(bytes.Contents().empty()) << c.what;
+        SetFileViewOpener(nullptr);
     }
+}
+
+// Reading in place: a stored entry through a view of the file where one opens, anything else
+// through a copy; the bytes are the entry's either way.
+TEST_F(Extraction, AStoredEntryIsReadInPlaceWhereTheFileMaps) {
+    struct Case {
+        const char* what;
+        EntryLocation entry;
+        FileViewOpener opener;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"stored, with views", Stored(), CopiedRange, true},
+        {"compressed, with views", Compressed(), CopiedRange, false},
+        {"stored, without views", Stored(), nullptr, false},
+        {"stored, when the view fails", Stored(), NoRange, false},
+    };
+    for (const Case& c : cases) {
+        SetFileViewOpener(c.opener);
+        EntryBytes bytes;
+        bytes.stream.data = {7, 7};
+        EXPECT_EQ(ReadEntry(bytes, path, c.entry), ExtractResult::Complete) << c.what;
+        EXPECT_EQ(bytes.view != nullptr, c.inPlace) << c.what;
+        EXPECT_EQ(Bytes(bytes.Contents().begin(), bytes.Contents().end()), data) << c.what;
+    }
+    // An entry over the caller's limit is refused before any view opens.
+    SetFileViewOpener(CopiedRange);
+    EntryBytes bytes;
+    EXPECT_EQ(ReadEntry(bytes, path, Stored(), static_cast<int64_t>(data.size()) - 1),
+              ExtractResult::Failed);
+    EXPECT_TRUE(bytes.Contents().empty());
+    SetFileViewOpener(nullptr);
 }
 
 TEST_F(Extraction, ACorruptedStreamIsRefusedWhole) {
