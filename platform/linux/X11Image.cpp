@@ -1,6 +1,7 @@
 #include "platform/linux/X11Image.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 #include <cstdlib>
@@ -64,6 +65,18 @@ void CopyImagePixels(XImage* image, int32_t width, int32_t height, Bitmap32& pic
                                  uint8_t(p >> layout.blueShift));
         }
     }
+}
+
+// The segment's pages are made and mapped in one call rather than one fault at a time as the
+// pixels are first copied: a screen's segment is some 2,000 pages, and on a virtual machine each
+// fault costs more than copying its page. Kernels older than 5.14 ignore the advice.
+void PopulatePages(void* start, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(start, length, MADV_POPULATE_WRITE);
+#else
+    (void)start;
+    (void)length;
+#endif
 }
 
 }  // namespace
@@ -150,6 +163,9 @@ bool X11Image::Ensure(int32_t width, int32_t height) {
                 s.shmInfo.shmaddr = s.image->data =
                     static_cast<char*>(shmat(s.shmInfo.shmid, nullptr, 0));
                 s.shmInfo.readOnly = False;
+                if (s.image->data != reinterpret_cast<char*>(-1)) {
+                    PopulatePages(s.image->data, size_t(s.image->bytes_per_line) * height);
+                }
                 bool attached = s.image->data != reinterpret_cast<char*>(-1) &&
                                 connection_.Checked([&] { XShmAttach(dpy, &s.shmInfo); });
                 // Marked for removal now: it goes when both sides have detached.

@@ -57,9 +57,17 @@ bool IsButtonOrActivation(const InputEvent& e) {
 }
 
 // A screen's picture starts as its desktop, opaque, and black where no desktop was copied.
-void StartWithDesktop(ShowScreen& screen) {
+// When nothing else reads the desktop's picture, the screen's picture takes it over instead of
+// copying it: a screen's size of new memory that the first picture would otherwise wait for.
+void StartWithDesktop(ShowScreen& screen, DesktopUse use) {
     if (screen.Desktop.Width() == screen.Width() && screen.Desktop.Height() == screen.Height()) {
-        screen.BufferMain.AssignOpaque(screen.Desktop);
+        if (use == DesktopUse::OnlyOnScreen) {
+            screen.Desktop.ResetAlpha();
+            screen.BufferMain = std::move(screen.Desktop);
+            screen.Desktop = Bitmap32();
+        } else {
+            screen.BufferMain.AssignOpaque(screen.Desktop);
+        }
         return;
     }
     screen.BufferMain = Bitmap32(screen.Width(), screen.Height(), kBlack32);
@@ -265,7 +273,7 @@ StartOutcome TSSWindow::CreateShow() {
     }
     primary.window = windows_[0].get();
     if (desktopsCopied_) {
-        StartWithDesktop(primary);
+        StartWithDesktop(primary, DesktopUse::ReadByTheShow);
     }
     primary.window->SetPaintHandler(
         [&primary] { primary.window->Present(primary.BufferMain, 0, 0); });
@@ -307,14 +315,16 @@ StartOutcome TSSWindow::CreateShow() {
     slideshow_->StartShow(data_.Settings().DesktopStart);
     data_.Settings().DesktopStart = false;
     // The show's windows are not on screen yet: the desktop is copied while the first item is
-    // prepared, and is what the screen shows until that item comes.
-    CopyDesktops();
+    // prepared, and is what the screen shows until that item comes. Nothing else reads it then:
+    // the cases that do (a desktop background or start, further screens, another program's
+    // window) copied it above.
+    CopyDesktops(DesktopUse::OnlyOnScreen);
     StartMediaUpdate();
     StartTicker();
     return StartOutcome::Run;
 }
 
-void TSSWindow::CopyDesktops() {
+void TSSWindow::CopyDesktops(DesktopUse use) {
     if (desktopsCopied_) {
         return;
     }
@@ -325,7 +335,7 @@ void TSSWindow::CopyDesktops() {
         platform_.display->CopyDesktop(screen.monitor.bounds, screen.Desktop);
     }
     if (screens_[0].window) {
-        StartWithDesktop(screens_[0]);
+        StartWithDesktop(screens_[0], use);
     }
 }
 
@@ -338,7 +348,7 @@ void TSSWindow::CreateFurtherScreens() {
         screen.window->SetPaintHandler(
             [&screen] { screen.window->Present(screen.BufferMain, 0, 0); });
         screen.window->Show();
-        StartWithDesktop(screen);
+        StartWithDesktop(screen, DesktopUse::ReadByTheShow);
     }
 }
 

@@ -36,6 +36,10 @@ enum class PresAction : int32_t;
 // Whether the program goes on into its message loop after the window's creation.
 enum class StartOutcome { Run, End };
 
+// Who reads a screen's copy of the desktop: the show (a desktop background, a start from the
+// desktop, further screens) or only the screen, until its first picture comes.
+enum class DesktopUse { ReadByTheShow, OnlyOnScreen };
+
 // Who ends the show: the user through the exit conditions, or the program that hosts it (a
 // window manager closing it, xscreensaver stopping its hack, the preview's window going away).
 // Only a show the user ended opens its exit address.
@@ -92,7 +96,7 @@ class TSSWindow {
     void LoadPreviewImage();
     void DrawPreview();
     void CreateFurtherScreens();
-    void CopyDesktops();
+    void CopyDesktops(DesktopUse use = DesktopUse::ReadByTheShow);
     void StopPlayers();
     void CreateClockAndCalendar();
     void StartTicker();
