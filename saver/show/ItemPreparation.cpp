@@ -126,18 +126,17 @@ ItemPreparation::~ItemPreparation() {
     *alive_ = false;
 }
 
-std::shared_ptr<ItemPreparation::Job> ItemPreparation::Start(const ItemRequest& request) {
+std::shared_ptr<ItemPreparation::Job> ItemPreparation::Start(const ItemRequest& request,
+                                                             WorkerPriority priority) {
     auto job = std::make_shared<Job>();
     job->request = request;
-    loop_.StartWorker(
-        [job, work = work_] { job->result = work(job->request); },
-        [this, job, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock()) {
-                Ended(job);
-            }
-        },
-        // Prefetching must not take processor time from the transition running meanwhile.
-        WorkerPriority::Background);
+    loop_.StartWorker([job, work = work_] { job->result = work(job->request); },
+                      [this, job, alive = std::weak_ptr<bool>(alive_)] {
+                          if (alive.lock()) {
+                              Ended(job);
+                          }
+                      },
+                      priority);
     return job;
 }
 
@@ -157,7 +156,8 @@ void ItemPreparation::Prefetch(const ItemRequest& request) {
         (waiting_ && waiting_->request == request)) {
         return;
     }
-    ahead_ = Start(request);
+    // Prefetching must not take processor time from the transition running meanwhile.
+    ahead_ = Start(request, WorkerPriority::Background);
 }
 
 void ItemPreparation::Take(const ItemRequest& request, Ready ready) {
@@ -167,7 +167,9 @@ void ItemPreparation::Take(const ItemRequest& request, Ready ready) {
     } else if (waiting_ && waiting_->request == request) {
         job = waiting_;
     } else {
-        job = Start(request);
+        // The show waits for this one (the first item, or one nothing prefetched): it gets the
+        // processor like the show itself, not what the desktop's copy and the display leave.
+        job = Start(request, WorkerPriority::Normal);
     }
     if (waiting_ && waiting_ != job) {
         waiting_->ready = nullptr;

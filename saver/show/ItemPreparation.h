@@ -19,6 +19,7 @@
 #include "gfx/Bitmap32.h"
 #include "gfx/Geometry.h"
 #include "gfx/codecs/PictureDecoder.h"
+#include "platform/EventLoop.h"
 #include "saver/package/EntryExtraction.h"
 #include "saver/package/ItemTable.h"
 #include "saver/show/Composition.h"
@@ -117,7 +118,7 @@ class ItemPreparation {
   private:
     struct Job;
 
-    std::shared_ptr<Job> Start(const ItemRequest& request);
+    std::shared_ptr<Job> Start(const ItemRequest& request, WorkerPriority priority);
     void Ended(const std::shared_ptr<Job>& job);
 
     EventLoop& loop_;
