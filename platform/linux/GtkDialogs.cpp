@@ -1,13 +1,14 @@
 #include "platform/linux/GtkDialogs.h"
 
-#include <glib-unix.h>
-#include <gtk/gtk.h>
-
 #include <cctype>
 #include <iostream>
 #include <string>
 
 #include "common/Windows1252.h"
+#include "platform/linux/GtkLibrary.h"
+
+// After every header: from here on GTK is called through the loaded library.
+#include "platform/linux/GtkCalls.h"
 
 namespace glimmerbox {
 
@@ -55,7 +56,7 @@ int GtkDialogs::RunDialog(void* widget) {
 bool GtkDialogs::Ready() {
     if (!tried_) {
         tried_ = true;
-        gtk_ = gtk_init_check(nullptr, nullptr);
+        gtk_ = LoadGtkLibrary() != nullptr && gtk_init_check(nullptr, nullptr);
     }
     return gtk_;
 }

@@ -1,12 +1,13 @@
 #include "platform/linux/GtkFormHost.h"
 
-#include <glib-unix.h>
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <map>
 
+#include "platform/linux/GtkLibrary.h"
 #include "ui/Layout.h"
+
+// After every header: from here on GTK is called through the loaded library.
+#include "platform/linux/GtkCalls.h"
 
 namespace glimmerbox {
 

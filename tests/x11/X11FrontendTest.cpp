@@ -147,8 +147,9 @@ TEST_F(X11Show, StatsTellWhenTheFirstPictureWasShown) {
     EXPECT_LE(at, seen);
 }
 
-TEST_F(X11Show, AShowWithoutSoundOrFeedsLoadsNoMediaOrNetworkLibrary) {
-    // Loaded when something first plays or asks: never mapped at a show's start.
+TEST_F(X11Show, AShowWithoutSoundOrFeedsLoadsNoDialogMediaOrNetworkLibrary) {
+    // Loaded when a dialog first opens, something first plays or asks: never mapped at a show's
+    // start.
     std::string saver = Build("Plain.scr", 2, 9);
     show = Spawn({saver, "/s"}, env);
     ASSERT_TRUE(WaitForColour(400, 300, Colour(0), 5s));
@@ -156,7 +157,7 @@ TEST_F(X11Show, AShowWithoutSoundOrFeedsLoadsNoMediaOrNetworkLibrary) {
     const std::string mapped((std::istreambuf_iterator<char>(maps)),
                              std::istreambuf_iterator<char>());
     ASSERT_NE(mapped.find("libX11"), std::string::npos);
-    for (const char* library : {"libmpv", "libfluidsynth", "libcurl"}) {
+    for (const char* library : {"libgtk-3", "libmpv", "libfluidsynth", "libcurl"}) {
         EXPECT_EQ(mapped.find(library), std::string::npos) << library;
     }
 }
