@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "gfx/codecs/PictureWriter.h"
+#include "platform/headless/InlineWorkerLoop.h"
 #include "platform/shared/FreedMemory.h"
 #include "saver/core/RunMode.h"
 #include "saver/show/ItemPreparation.h"
@@ -252,6 +253,37 @@ TEST(ItemPreparation, APicturePlacedAheadGivesTheFramesOfOnePlacedInItsTurn) {
         ASSERT_GT(ahead.frames.size(), 10u);
         EXPECT_TRUE(ahead.frames == inTurn.frames);
     }
+}
+
+// A worker loop that notes the priority each piece of work asked for.
+class PriorityNotingLoop : public InlineWorkerLoop {
+  public:
+    void StartWorker(std::function<void()> body, std::function<void()> onEnded,
+                     WorkerPriority priority) override {
+        priorities.push_back(priority);
+        InlineWorkerLoop::StartWorker(std::move(body), std::move(onEnded), priority);
+    }
+    std::vector<WorkerPriority> priorities;
+};
+
+// A prefetch runs in the background, beside the transition on screen; an item the show waits
+// for (the first one, or one nothing prefetched) gets the processor as the show does.
+TEST(ItemPreparation, AnItemTheShowWaitsForIsNotPreparedInTheBackground) {
+    PriorityNotingLoop loop;
+    ItemPreparation preparation(loop, [](const ItemRequest&) { return PreparedItem{}; });
+    ItemRequest first;
+    first.index = 0;
+    ItemRequest second;
+    second.index = 1;
+    int handed = 0;
+    preparation.Take(first, [&](PreparedItem&) { ++handed; });
+    loop.ProcessPending();
+    preparation.Prefetch(second);
+    preparation.Take(second, [&](PreparedItem&) { ++handed; });  // prepared already
+    loop.ProcessPending();
+    EXPECT_EQ(loop.priorities,
+              (std::vector<WorkerPriority>{WorkerPriority::Normal, WorkerPriority::Background}));
+    EXPECT_EQ(handed, 2);
 }
 
 }  // namespace
