@@ -68,7 +68,7 @@ const Bitmap32& PictureAnimation::Background() const {
 void PictureAnimation::KeepLastFrame(ShowScreen& screen, bool taken) {
     if (taken) {
         screen.LastFrame.ResetAlpha();
-    } else {
+    } else if (!stillFrameKept_) {
         screen.LastFrame.AssignOpaque(screen.BufferMain);
     }
     if (ctx_.data.Package().Header().KeepPictures) {
@@ -138,6 +138,7 @@ void PictureAnimation::Start() {
         SetUpMotion();
     }
     stillDrawn_ = false;
+    stillFrameKept_ = false;
     gifDrawnFrame_ = -1;
     timer_->SetInterval(1);
     timer_->SetEnabled(true);
@@ -258,6 +259,11 @@ void PictureAnimation::Tick(bool final) {
         }
         drawOverlays();
         drew = true;
+        if (!moving && !animatedOverlays && !final) {
+            // The screen's picture stays as it is now until the slide changes.
+            screen.LastFrame.AssignOpaque(buffer);
+            stillFrameKept_ = true;
+        }
     }
     if (drew) {
         if (final) {

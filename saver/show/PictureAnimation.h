@@ -104,6 +104,9 @@ class PictureAnimation {
     // A still picture that does not move needs drawing once; later ticks would draw the same
     // pixels again (and keep the processor busy for nothing).
     bool stillDrawn_ = false;
+    // Such a picture's last frame is kept as soon as it is drawn, not at the slide change that
+    // would otherwise wait for the copy of a screen's picture.
+    bool stillFrameKept_ = false;
 };
 
 }  // namespace glimmerbox
