@@ -88,6 +88,27 @@ class Sspack : public ::testing::Test {
         return name;
     }
 
+    // Builds out.scr from the manifest on the runtime, with the files as they are, and returns
+    // what inspect prints of it; empty (with the failure noted) when either command fails.
+    std::string BuildAndInspect(const Json& manifest, const Bytes& runtime) {
+        testing::WriteFile(temp.File("manifest.json"), manifest.dump(2));
+        Put("runtime", runtime);
+        CommandResult build = RunCommand(
+            std::string(SSPACK_PATH) + " build " + temp.File("manifest.json") + " -o " +
+            temp.File("out.scr") + " --runtime " + temp.File("runtime") + " --files-as-is");
+        if (build.status != 0) {
+            ADD_FAILURE() << build.output;
+            return {};
+        }
+        CommandResult inspect =
+            RunCommand(std::string(SSPACK_PATH) + " inspect " + temp.File("out.scr"));
+        if (inspect.status != 0) {
+            ADD_FAILURE() << inspect.output;
+            return {};
+        }
+        return inspect.output;
+    }
+
     TempFolder temp;
 };
 
@@ -157,20 +178,12 @@ TEST_F(Sspack, BuildThenInspectRoundTripsEveryField) {
     manifest["logo"] = Put("logo.png", Pattern(153, 18));
     manifest["backPicture"] = Put("back.gif", Pattern(154, 19));
     manifest["flashPlayer"] = Put("flash.ocx", Pattern(155, 20));
-    testing::WriteFile(temp.File("manifest.json"), manifest.dump(2));
-    Put("runtime", Pattern(4096, 21));
-
     // The entries are patterns, not pictures: this is about the layout, so they go in as is.
-    CommandResult build =
-        RunCommand(std::string(SSPACK_PATH) + " build " + temp.File("manifest.json") + " -o " +
-                   temp.File("out.scr") + " --runtime " + temp.File("runtime") + " --files-as-is");
-    ASSERT_EQ(build.status, 0) << build.output;
-    CommandResult inspect =
-        RunCommand(std::string(SSPACK_PATH) + " inspect " + temp.File("out.scr"));
-    ASSERT_EQ(inspect.status, 0) << inspect.output;
-    Json out = Json::parse(inspect.output);
+    const std::string inspected = BuildAndInspect(manifest, Pattern(4096, 21));
+    ASSERT_FALSE(inspected.empty());
+    Json out = Json::parse(inspected);
     // Written a piece at a time, and laid out as one dump of the whole would be.
-    EXPECT_EQ(inspect.output, out.dump(2) + "\n");
+    EXPECT_EQ(inspected, out.dump(2) + "\n");
 
     EXPECT_EQ(out["PackageStart"], 4096);
     EXPECT_EQ(out["FileSize"], std::filesystem::file_size(temp.File("out.scr")));
@@ -264,16 +277,9 @@ TEST_F(Sspack, CompressesAnEntryOnlyWhenItShrinks) {
         }
         items.push_back(item);
     }
-    testing::WriteFile(temp.File("manifest.json"), Json{{"items", items}}.dump());
-    Put("runtime", Pattern(100, 2));
-    CommandResult build =
-        RunCommand(std::string(SSPACK_PATH) + " build " + temp.File("manifest.json") + " -o " +
-                   temp.File("out.scr") + " --runtime " + temp.File("runtime") + " --files-as-is");
-    ASSERT_EQ(build.status, 0) << build.output;
-    CommandResult inspect =
-        RunCommand(std::string(SSPACK_PATH) + " inspect " + temp.File("out.scr"));
-    ASSERT_EQ(inspect.status, 0) << inspect.output;
-    Json out = Json::parse(inspect.output);
+    const std::string inspected = BuildAndInspect(Json{{"items", items}}, Pattern(100, 2));
+    ASSERT_FALSE(inspected.empty());
+    Json out = Json::parse(inspected);
     ASSERT_EQ(out["Items"].size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Json& item = out["Items"][i];
