@@ -13,7 +13,7 @@
 # BUILD_DIR holds saver/saver and tools/sspack/sspack; OUT defaults to bench/results/start.json.
 # The pictures and the screensaver are made in WORK_DIR (default /tmp/glimmerbox-start) once and
 # reused. RUNS (default 10) starts, one display for all of them. Run it when the machine is
-# quiet. Needs xvfb-run, ImageMagick (convert) and python3.
+# quiet. Needs xvfb-run, ImageMagick (convert, display) and python3.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,12 +48,19 @@ fi
 reports=$(mktemp -d)
 trap 'rm -rf "$reports"' EXIT
 before=$(cut -d' ' -f1-3 /proc/loadavg)
+wallpaper=$work/wallpaper.png
+[[ -s $wallpaper ]] || convert -size 1920x1080 'gradient:#204060-#608040' "$wallpaper"
 # Each start on the same display: the process's creation time, then its report. Settings come
 # from an empty folder, so that nothing a user set changes the show.
+# The display is a desktop's as a screensaver meets it: a wallpaper on screen, and a server that
+# goes on when a program leaves. An X server otherwise starts afresh whenever its last program
+# leaves, here after every run, and the next run's first drawing then pays the server's new
+# screen memory (about 27 ms on this machine), which no desktop would.
 # The inner script takes its values as arguments, not from this one's text.
 # shellcheck disable=SC2016
-xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-    show=$1 reports=$2 runs=$3
+xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash -c '
+    show=$1 reports=$2 runs=$3 wallpaper=$4
+    display -window root "$wallpaper"
     for ((run = 1; run <= runs; ++run)); do
         config=$(mktemp -d)
         sleep 1
@@ -64,7 +71,7 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
         kill -TERM "$pid"
         wait "$pid" || echo "run $run ended with $?" >&2
         rm -rf "$config"
-    done' run "$show" "$reports" "$runs"
+    done' run "$show" "$reports" "$runs" "$wallpaper"
 after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 python3 - "$reports" "$runs" "$before" "$after" >"$out.part" <<'EOF'
@@ -82,7 +89,8 @@ median = round(statistics.median(measured), 1) if measured else None
 print(json.dumps({
     "command": "bench/start.sh BUILD_DIR",
     "what": "from just before the process is created to its first picture shown: "
-            "start.scr /s --stats on xvfb-run -s \"-screen 0 1920x1080x24\", a new process each run",
+            "start.scr /s --stats on xvfb-run -s \"-screen 0 1920x1080x24 -noreset\" with a "
+            "wallpaper on the root window, a new process each run",
     "package": "4 JPEGs of 4000 x 3000 fitted to the screen",
     "load_average_before": before,
     "load_average_after": after,
