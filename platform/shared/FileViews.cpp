@@ -1,6 +1,7 @@
 #include "platform/shared/FileViews.h"
 
 #include <atomic>
+#include <exception>
 
 namespace glimmerbox {
 
@@ -19,7 +20,13 @@ std::unique_ptr<FileView> OpenFileView(const std::string& path, int64_t position
     if (!opener || position < 0 || length <= 0) {
         return nullptr;
     }
-    return opener(path, position, length);
+    // Called on the show's workers, where an exception would end the program: a view that
+    // cannot be made is simply not there, and the caller reads a copy.
+    try {
+        return opener(path, position, length);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 }  // namespace glimmerbox

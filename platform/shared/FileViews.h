@@ -25,9 +25,9 @@ using FileViewOpener = std::unique_ptr<FileView> (*)(const std::string& path, in
 // Set by the program's entry before its first thread starts; without one, no view opens.
 void SetFileViewOpener(FileViewOpener opener);
 
-// Null when no opener is set, the range is empty or it cannot be mapped: the caller then reads a
-// copy. A view only reads a file that no one truncates while it lives, as the running program's
-// own file.
+// Null when no opener is set, the range is empty or it cannot be mapped (the opener failed or
+// threw): the caller then reads a copy. A view only reads a file that no one truncates while it
+// lives, as the running program's own file.
 std::unique_ptr<FileView> OpenFileView(const std::string& path, int64_t position, int64_t length);
 
 }  // namespace glimmerbox

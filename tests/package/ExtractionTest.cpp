@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 
 #include "saver/package/EntryExtraction.h"
 #include "tests/support/HandPackage.h"
@@ -46,6 +47,10 @@ std::unique_ptr<FileView> CopiedRange(const std::string& path, int64_t position,
 
 std::unique_ptr<FileView> NoRange(const std::string&, int64_t, int64_t) {
     return nullptr;
+}
+
+std::unique_ptr<FileView> ThrowingRange(const std::string&, int64_t, int64_t) {
+    throw std::bad_alloc();
 }
 
 class Extraction : public ::testing::Test {
@@ -171,6 +176,7 @@ TEST_F(Extraction, AStoredEntryIsReadInPlaceWhereTheFileMaps) {
         {"compressed, with views", Compressed(), CopiedRange, false},
         {"stored, without views", Stored(), nullptr, false},
         {"stored, when the view fails", Stored(), NoRange, false},
+        {"stored, when the view throws", Stored(), ThrowingRange, false},
     };
     for (const Case& c : cases) {
         SetFileViewOpener(c.opener);
